@@ -1,0 +1,63 @@
+#pragma once
+
+#include "FilterLanguage.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+// The whole table in memory, one column at a time. A text column keeps each
+// distinct value once, numbered in the order of its case-folded text, so a
+// prefix or exact "like" is a range of numbers and a search is one pass of
+// integer comparisons over the rows; folding is done here, once.
+class Snapshot {
+public:
+    enum class Kind { Integer, Text };
+
+    struct ColumnSpec {
+        QString name;  // the column's stored name
+        Kind kind;
+    };
+
+    // Reads every row of the table, in stored order. Throws EDatabaseError.
+    static std::unique_ptr<Snapshot> Load(sqlite3 *db, const QString &table, const std::vector<ColumnSpec> &columns);
+
+    ~Snapshot();
+
+    uint32_t RowCount() const { return rowCount_; }
+    int ColumnCount() const { return int(columns_.size()); }
+    QString Text(uint32_t row, int column) const;
+
+    // The rows, in stored order, that satisfy every clause; each clause names a
+    // column by index.
+    struct Condition {
+        int column;
+        FilterLanguage::Clause::Match match;
+        QString value;
+    };
+    std::vector<uint32_t> Select(const std::vector<Condition> &conditions) const;
+
+    // Every row, in stored order.
+    std::span<const uint32_t> AllRows() const { return allRows_; }
+
+    // Every row in ascending order of the column (Russian collation, equal
+    // values in stored order), and each row's place in that order.
+    std::span<const uint32_t> SortedRows(int column) const;
+    std::span<const uint32_t> SortedPositions(int column) const;
+
+    struct Column;
+
+private:
+    Snapshot();
+    const Column &SortedColumn(int column) const;
+
+    uint32_t rowCount_ = 0;
+    std::vector<std::unique_ptr<Column>> columns_;
+    std::vector<uint32_t> allRows_;
+};

@@ -1,0 +1,353 @@
+#include "TADOTable.h"
+
+#include "ConnectionString.h"
+#include "system/Exceptions.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// How SQLite reads a declared column type, named as the field kinds are.
+QString ColumnKind(const QString &declared)
+{
+    const QString type = declared.toUpper();
+    if (type.contains(u"INT"))
+        return QStringLiteral("Integer");
+    if (type.contains(u"CHAR") || type.contains(u"CLOB") || type.contains(u"TEXT"))
+        return QStringLiteral("WideString");
+    if (type.isEmpty() || type.contains(u"BLOB"))
+        return QStringLiteral("Blob");
+    if (type.contains(u"REAL") || type.contains(u"FLOA") || type.contains(u"DOUB"))
+        return QStringLiteral("Float");
+    return QStringLiteral("BCD");
+}
+
+QString FieldKind(TFieldType type) { return type == TFieldType::ftAutoInc ? QStringLiteral("AutoInc") : QStringLiteral("WideString"); }
+
+}  // namespace
+
+TADOTable::TADOTable(QObject *owner) : QObject(owner) {}
+
+TADOTable::~TADOTable() { Release(); }
+
+int TADOTable::AddField(TField *field)
+{
+    fields_.emplace_back(field);
+    return int(fields_.size()) - 1;
+}
+
+void TADOTable::Fail(const QString &text) const
+{
+    throw EDatabaseError(QStringLiteral("%1: %2").arg(objectName(), text));
+}
+
+void TADOTable::CheckActive() const
+{
+    if (!Active())
+        Fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+TField *TADOTable::FindField(const QString &name) const
+{
+    for (const auto &field : fields_)
+        if (SameName(field->FieldName(), name))
+            return field.get();
+    return nullptr;
+}
+
+TField *TADOTable::FieldByName(const QString &name) const
+{
+    if (TField *field = FindField(name))
+        return field;
+    Fail(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+void TADOTable::SetActive(bool active)
+{
+    if (active == Active())
+        return;
+    if (!active) {
+        Release();
+        sort_.clear();
+        sortColumn_ = -1;
+        emit ViewChanged();
+        return;
+    }
+    try {
+        OpenDatabase();
+        BuildView(filtered_ ? Conditions(filter_) : std::vector<Snapshot::Condition>());
+    } catch (...) {
+        Release();
+        throw;
+    }
+    emit ViewChanged();
+}
+
+void TADOTable::OpenDatabase()
+{
+    const ::ConnectionString connection = ::ConnectionString::Parse(ConnectionString);
+    const QString path = connection.dataSource;
+    const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const auto cannotOpen = [&](const QString &why) {
+        throw EDatabaseError(QStringLiteral("Cannot open database \"%1\": %2").arg(fullPath, why));
+    };
+
+    // The shared lock keeps a writer (another copy of the program) off the file.
+    const QByteArray nativePath = QFile::encodeName(path);
+    lockFd_ = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (lockFd_ < 0)
+        cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::flock(lockFd_, LOCK_SH | LOCK_NB) != 0)
+        cannotOpen(errno == EWOULDBLOCK ? QStringLiteral("the file is being written by another process")
+                                        : QString::fromLocal8Bit(std::strerror(errno)));
+
+    const int flags = connection.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // "./" keeps a relative name from being read as an URI or a special name.
+    const QByteArray sqlitePath = QFileInfo(path).isRelative() ? "./" + nativePath : nativePath;
+    if (sqlite3_open_v2(sqlitePath.constData(), &db_, flags, nullptr) != SQLITE_OK)
+        cannotOpen(QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory"));
+
+    const auto query = [&](const char *sql, const QString &parameter, auto &&eachRow) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            cannotOpen(QString::fromUtf8(sqlite3_errmsg(db_)));
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, sqlite3_finalize);
+        const QByteArray utf8 = parameter.toUtf8();
+        if (!parameter.isNull())
+            sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i))); };
+            eachRow(text);
+        }
+        if (rc != SQLITE_DONE)
+            cannotOpen(QString::fromUtf8(sqlite3_errmsg(db_)));
+    };
+
+    // SQLite folds ASCII letters only: "общий" must find "Общий" by our own comparison.
+    QString table;
+    query("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+          QString(), [&](auto text) {
+              if (table.isEmpty() && SameName(text(0), TableName))
+                  table = text(0);
+          });
+    if (table.isEmpty())
+        cannotOpen(QStringLiteral("there is no table '%1'").arg(TableName));
+
+    std::vector<std::pair<QString, QString>> columns;  // name, declared type
+    query("SELECT name, type FROM pragma_table_info(?1)", table,
+          [&](auto text) { columns.emplace_back(text(0), text(1)); });
+
+    std::vector<Snapshot::ColumnSpec> specs;
+    for (const auto &field : fields_) {
+        const auto column = std::find_if(columns.begin(), columns.end(),
+                                         [&](const auto &c) { return SameName(c.first, field->FieldName()); });
+        if (column == columns.end())
+            Fail(QStringLiteral("Field '%1' not found").arg(field->FieldName()));
+        const QString expected = FieldKind(field->DataType());
+        const QString actual = ColumnKind(column->second);
+        const bool fits = field->DataType() == TFieldType::ftAutoInc ? actual == u"Integer" : actual == u"WideString";
+        if (!fits)
+            Fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3").arg(column->first, expected, actual));
+        specs.push_back({column->first, field->DataType() == TFieldType::ftAutoInc ? Snapshot::Kind::Integer : Snapshot::Kind::Text});
+    }
+    snapshot_ = Snapshot::Load(db_, table, specs);
+}
+
+void TADOTable::Release()
+{
+    snapshot_.reset();
+    ownedView_ = {};
+    wholeView_ = false;
+    view_ = {};
+    current_ = -1;
+    activeRecord_ = FollowCurrent;
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+int TADOTable::ResolveColumn(const QString &name) const
+{
+    for (int i = 0; i < int(fields_.size()); ++i)
+        if (SameName(fields_[i]->FieldName(), name))
+            return i;
+    return -1;
+}
+
+std::vector<Snapshot::Condition> TADOTable::Conditions(const QString &filter) const
+{
+    std::vector<Snapshot::Condition> conditions;
+    for (const FilterLanguage::Clause &clause : FilterLanguage::ParseFilter(filter)) {
+        const int column = ResolveColumn(clause.column);
+        if (column < 0)
+            throw EDatabaseError(QStringLiteral("Filter not accepted: there is no column '%1': %2").arg(clause.column, filter));
+        conditions.push_back({column, clause.match, clause.value});
+    }
+    return conditions;
+}
+
+// Puts rows into the order of the sort in force: by their place in the
+// column's sorted order, or by the stored order.
+void TADOTable::Order(std::vector<uint32_t> &rows) const
+{
+    if (sortColumn_ < 0) {
+        std::sort(rows.begin(), rows.end());
+        return;
+    }
+    const auto sortedRows = snapshot_->SortedRows(sortColumn_);
+    const auto positions = snapshot_->SortedPositions(sortColumn_);
+    if (rows.size() < sortedRows.size() / 32) {
+        for (uint32_t &r : rows)
+            r = positions[r];
+        std::sort(rows.begin(), rows.end());
+        for (uint32_t &p : rows)
+            p = sortedRows[p];
+    } else {
+        std::vector<uint8_t> member(sortedRows.size(), 0);
+        for (uint32_t r : rows)
+            member[r] = 1;
+        rows.clear();
+        for (uint32_t r : sortedRows)
+            if (member[r])
+                rows.push_back(r);
+    }
+}
+
+void TADOTable::BuildView(const std::vector<Snapshot::Condition> &conditions)
+{
+    ownedView_ = {};
+    wholeView_ = conditions.empty();
+    if (!wholeView_) {
+        ownedView_ = snapshot_->Select(conditions);
+        wholeView_ = ownedView_.size() == snapshot_->RowCount();
+        if (wholeView_)
+            ownedView_ = {};
+        else if (sortColumn_ >= 0)
+            Order(ownedView_);
+    }
+    ShowView();
+    current_ = view_.empty() ? -1 : 0;
+}
+
+void TADOTable::ShowView()
+{
+    if (wholeView_)
+        view_ = sortColumn_ < 0 ? snapshot_->AllRows() : snapshot_->SortedRows(sortColumn_);
+    else
+        view_ = ownedView_;
+}
+
+int TADOTable::RecordCount() const
+{
+    CheckActive();
+    return int(view_.size());
+}
+
+void TADOTable::SetFilter(const QString &filter)
+{
+    if (filter == filter_)
+        return;
+    if (!Active() || !filtered_) {
+        filter_ = filter;
+        return;
+    }
+    const auto conditions = Conditions(filter);
+    filter_ = filter;
+    BuildView(conditions);
+    emit ViewChanged();
+}
+
+void TADOTable::SetFiltered(bool filtered)
+{
+    if (filtered == filtered_)
+        return;
+    if (!Active()) {
+        filtered_ = filtered;
+        return;
+    }
+    const auto conditions = filtered ? Conditions(filter_) : std::vector<Snapshot::Condition>();
+    filtered_ = filtered;
+    BuildView(conditions);
+    emit ViewChanged();
+}
+
+void TADOTable::SetSort(const QString &sort)
+{
+    CheckActive();
+    const FilterLanguage::SortKey key = FilterLanguage::ParseSort(sort);
+    int column = -1;
+    if (!key.column.isEmpty() && (column = ResolveColumn(key.column)) < 0)
+        throw EDatabaseError(QStringLiteral("Sort not accepted: there is no column '%1': %2").arg(key.column, sort));
+
+    const int currentRow = current_ >= 0 ? int(view_[current_]) : -1;
+    sort_ = sort;
+    sortColumn_ = column;
+    if (!wholeView_)
+        Order(ownedView_);
+    ShowView();
+    // The current entry stays the same entry, now at its new place.
+    if (currentRow >= 0) {
+        if (sortColumn_ < 0) {
+            current_ = int(std::lower_bound(view_.begin(), view_.end(), uint32_t(currentRow)) - view_.begin());
+        } else {
+            const auto positions = snapshot_->SortedPositions(sortColumn_);
+            current_ = int(std::lower_bound(view_.begin(), view_.end(), positions[currentRow],
+                                            [&](uint32_t row, uint32_t position) { return positions[row] < position; })
+                           - view_.begin());
+        }
+    }
+    emit ViewChanged();
+}
+
+void TADOTable::Next()
+{
+    CheckActive();
+    if (current_ >= 0 && current_ + 1 < int(view_.size())) {
+        ++current_;
+        emit CurrentChanged();
+    }
+}
+
+void TADOTable::Prior()
+{
+    CheckActive();
+    if (current_ > 0) {
+        --current_;
+        emit CurrentChanged();
+    }
+}
+
+QString TADOTable::ViewText(int viewIndex, int fieldIndex) const
+{
+    if (viewIndex < 0 || viewIndex >= int(view_.size()))
+        return {};
+    return snapshot_->Text(view_[viewIndex], fieldIndex);
+}
+
+int TADOTable::SetActiveRecord(int viewIndex)
+{
+    return std::exchange(activeRecord_, viewIndex);
+}
+
+QString TADOTable::FocusedText(int fieldIndex) const
+{
+    return ViewText(activeRecord_ == FollowCurrent ? current_ : activeRecord_, fieldIndex);
+}

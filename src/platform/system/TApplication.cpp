@@ -1,0 +1,70 @@
+#include "TApplication.h"
+
+#include "controls/TForm.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+TApplication *Application = nullptr;
+
+TApplication::TApplication() { Application = this; }
+
+TApplication::~TApplication()
+{
+    DestroyMainForm();
+    if (Application == this)
+        Application = nullptr;
+}
+
+QString TApplication::WithFullStop(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void TApplication::HandleException(std::exception_ptr failure) noexcept
+{
+    try {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const EAbort &) {
+        } catch (const Exception &e) {
+            ShowException(e.Message());
+        } catch (const std::exception &e) {
+            ShowException(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            ShowException(QStringLiteral("Unknown failure"));
+        }
+    } catch (...) {
+        // Showing the box failed (out of memory): nothing more can be done.
+    }
+}
+
+void TApplication::ShowException(const QString &message)
+{
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    QMessageBox box(QMessageBox::Critical, Title, WithFullStop(message), QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+int TApplication::Run()
+{
+    if (mainForm_) {
+        mainForm_->show();
+        QApplication::exec();
+    }
+    DestroyMainForm();
+    return 0;
+}
+
+void TApplication::DestroyMainForm()
+{
+    if (!mainForm_)
+        return;
+    mainForm_->DoDestroy();
+    mainForm_.reset();
+}

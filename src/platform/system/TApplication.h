@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Exceptions.h"
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <memory>
+
+class TForm;
+
+// The application object: its title heads the error boxes, it creates and
+// owns the main window, and every call from Qt into the system's own code
+// (handlers, the message hook, FormCreate, FormDestroy) goes through Guard,
+// so that no exception ever crosses a Qt frame.
+class TApplication : public QObject {
+    Q_OBJECT
+public:
+    TApplication();
+    ~TApplication() override;
+
+    QString Title;
+
+    // Runs code of the system's own; a failure is shown (EAbort silently) and
+    // the program goes on. Returns whether the code completed.
+    template <typename F> bool Guard(F &&code) noexcept
+    {
+        try {
+            code();
+            return true;
+        } catch (...) {
+            HandleException(std::current_exception());
+            return false;
+        }
+    }
+
+    void HandleException(std::exception_ptr failure) noexcept;
+    void ShowException(const QString &message);
+
+    // Creates the main window: its layout, then its OnCreate handler.
+    template <typename Form> void CreateForm(Form *&reference)
+    {
+        auto form = std::make_unique<Form>();
+        reference = form.get();
+        form->DoCreate();
+        mainForm_ = std::move(form);
+    }
+    TForm *MainForm() const { return mainForm_.get(); }
+
+    // Shows the main window and processes messages until it is closed; then
+    // destroys it (OnDestroy first).
+    int Run();
+    void DestroyMainForm();
+
+    // The message text as the error box shows it: a full stop is added when
+    // the last character sorts after ".".
+    static QString WithFullStop(const QString &message);
+
+private:
+    std::unique_ptr<TForm> mainForm_;
+};
+
+extern TApplication *Application;

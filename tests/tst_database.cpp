@@ -1,0 +1,222 @@
+// Writing out the embedded directory at window creation, opening it, and what
+// the user sees when either fails.
+#include "Unit1.h"
+#include "controls/TDBGrid.h"
+#include "controls/TStaticText.h"
+#include "data/TADOTable.h"
+#include "data/TDataSource.h"
+#include "support/DirectoryFixture.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/Unprivileged.h"
+#include "system/TApplication.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kFile = QStringLiteral("`tmp.dll");
+
+QByteArray Embedded()
+{
+    QFile resource(QStringLiteral(":/RCDATA/1"));
+    if (!resource.open(QIODevice::ReadOnly))
+        return {};
+    return resource.readAll();
+}
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What a window creation left behind, in one line, for the child cases.
+QString Outcome(TForm1 &form, const MessageBoxCatcher &catcher)
+{
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(catcher.Texts().join(u'/'), form.ADOTable1->Active() ? "open" : "closed",
+             form.DataSource1->Enabled() ? "on" : "off", form.Label7->Caption());
+}
+
+}  // namespace
+
+class DatabaseTest : public QObject {
+    Q_OBJECT
+
+    TApplication application_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString oldCurrent_;
+    QByteArray embedded_;
+
+    static std::unique_ptr<TForm1> CreateWindow()
+    {
+        auto form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        form->DoCreate();
+        return form;
+    }
+
+    QString FullPath() const { return QDir(dir_->path()).filePath(kFile); }
+
+private slots:
+    void initTestCase()
+    {
+        setlocale(LC_MESSAGES, "C");  // the system's error texts, as compared below
+        application_.Title = QStringLiteral("Vekora 3");
+        embedded_ = Embedded();
+        QVERIFY(embedded_.size() > 1'000'000);
+        QVERIFY(embedded_.startsWith("SQLite format 3"));
+    }
+
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        oldCurrent_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_->path()));
+    }
+
+    void cleanup() { QDir::setCurrent(oldCurrent_); }
+
+    void shouldWriteDatabaseAndShowEntryCountInFreshDirectory()
+    {
+        MessageBoxCatcher catcher;
+        auto form = CreateWindow();
+        QCOMPARE(catcher.Texts(), QStringList());
+        QCOMPARE(Contents(FullPath()), embedded_);
+        QVERIFY(form->ADOTable1->Active());
+        QCOMPARE(form->ADOTable1->RecordCount(), 42869);
+        QCOMPARE(form->Label7->Caption(), QStringLiteral("Записей в базе 42869"));
+        // The rows stay hidden: one empty row under the titles.
+        QVERIFY(!form->DataSource1->Enabled());
+        QCOMPARE(form->DBGrid1->model()->rowCount(), 1);
+        QCOMPARE(form->DBGrid1->model()->data(form->DBGrid1->model()->index(0, 0)), QVariant());
+        QVERIFY(form->ADOTable1->Filter().isEmpty());
+        QVERIFY(!form->ADOTable1->Filtered());
+        QCOMPARE(form->ADOTable1->RecNo(), 0);
+    }
+
+    void shouldReplaceLongerOldFileWhole()
+    {
+        WriteFile(FullPath(), QByteArray(embedded_.size() + 100'000, 'x'));
+        MessageBoxCatcher catcher;
+        auto form = CreateWindow();
+        QCOMPARE(catcher.Texts(), QStringList());
+        QCOMPARE(Contents(FullPath()), embedded_);
+        QCOMPARE(form->ADOTable1->RecordCount(), 42869);
+    }
+
+    void shouldCloseTableAndKeepFileWhenWindowGoes()
+    {
+        {
+            MessageBoxCatcher catcher;
+            auto form = CreateWindow();
+            form->DoDestroy();
+            QVERIFY(!form->ADOTable1->Active());
+        }
+        QCOMPARE(Contents(FullPath()), embedded_);
+        // The next start in the same directory replaces it without a word.
+        MessageBoxCatcher catcher;
+        auto form = CreateWindow();
+        QCOMPARE(catcher.Texts(), QStringList());
+        QVERIFY(form->ADOTable1->Active());
+    }
+
+    void shouldReportFileThatCannotBeReplaced_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("held by an open table")
+            << "locked" << "The process cannot access the file because it is being used by another process";
+        QTest::newRow("symbolic link is not followed") << "symlink" << "Too many levels of symbolic links";
+    }
+    void shouldReportFileThatCannotBeReplaced()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        const QByteArray old = "an older copy that must survive";
+        std::unique_ptr<TADOTable> holder;
+        QString victim = FullPath();
+        if (how == "locked") {
+            DirectoryFixture::Write(FullPath(), {{"Иванов", "", "", "", "", "г", ""}});
+            holder = DirectoryFixture::MakeTable(FullPath());
+            holder->Open();
+        } else {
+            victim = dir_->filePath(QStringLiteral("victim.txt"));
+            WriteFile(victim, old);
+            QVERIFY(QFile::link(victim, FullPath()));
+        }
+        const QByteArray before = Contents(victim);
+
+        MessageBoxCatcher catcher;
+        auto form = CreateWindow();
+        QCOMPARE(catcher.boxes.size(), 1);
+        const MessageBoxCatcher::Box &box = catcher.boxes.front();
+        QCOMPARE(box.text, QStringLiteral("Cannot create file \"%1\". %2.").arg(FullPath(), reason));
+        QCOMPARE(box.title, QStringLiteral("Vekora 3"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(Contents(victim), before);
+        // The window still opens, with the table closed and the status line empty.
+        QVERIFY(!form->ADOTable1->Active());
+        QVERIFY(form->DataSource1->Enabled());
+        QCOMPARE(form->Label7->Caption(), QString());
+        QCOMPARE(form->DBGrid1->model()->rowCount(), 1);
+    }
+
+    void shouldReportReadOnlyFileAsUnprivilegedUser()
+    {
+        WriteFile(FullPath(), "read-only copy");
+        QVERIFY(QFile::setPermissions(FullPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0777), 0);
+        const auto result = Unprivileged::runAsUnprivileged([&] {
+            MessageBoxCatcher catcher;
+            auto form = CreateWindow();
+            return Outcome(*form, catcher);
+        });
+        QVERIFY2(result.completed, qPrintable(result.report));
+        QCOMPARE(result.report,
+                 QStringLiteral("Cannot create file \"%1\". Permission denied.|closed|on|").arg(FullPath()));
+        QCOMPARE(Contents(FullPath()), QByteArray("read-only copy"));
+    }
+
+    void shouldReportDiskFullDuringCopy()
+    {
+        const auto result = Unprivileged::runInChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100'000, 100'000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            MessageBoxCatcher catcher;
+            auto form = CreateWindow();
+            return Outcome(*form, catcher);
+        });
+        QVERIFY2(result.completed, qPrintable(result.report));
+        QCOMPARE(result.report, QStringLiteral("Stream write error.|closed|on|"));
+        const qint64 written = QFileInfo(FullPath()).size();
+        QVERIFY(written > 0 && written <= 100'000);
+        // The next start, with room to write, replaces the short file.
+        MessageBoxCatcher catcher;
+        auto form = CreateWindow();
+        QCOMPARE(catcher.Texts(), QStringList());
+        QCOMPARE(Contents(FullPath()), embedded_);
+    }
+};
+
+QTEST_MAIN(DatabaseTest)
+#include "tst_database.moc"
