@@ -1,11 +1,11 @@
 #include "Unit1.h"
 
-#include "controls/TDBGrid.h"
-#include "controls/TStaticText.h"
 #include "data/TADOTable.h"
 #include "data/TDataSource.h"
 #include "system/Exceptions.h"
 #include "system/Streams.h"
+
+#include <QIcon>
 
 TForm1 *Form1 = nullptr;
 
@@ -16,9 +16,6 @@ const QString kDatabaseFile = QStringLiteral("`tmp.dll");
 
 TForm1::TForm1(QWidget *parent) : TForm(parent)
 {
-    setWindowTitle(QStringLiteral("Vekora3 Телефонный справочник г.Мирославск - 2005г."));
-    setGeometry(199, 119, 765, 326);
-
     ADOTable1 = new TADOTable(this);
     ADOTable1->setObjectName(QStringLiteral("ADOTable1"));
     ADOTable1->ConnectionString =
@@ -38,21 +35,10 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     DataSource1->SetDataSet(ADOTable1);
 
-    DBGrid1 = new TDBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGeometry(184, 8, 573, 310);
-    DBGrid1->Columns() = {{QStringLiteral("ФАМИЛИЯ"), QStringLiteral("Фамилия / Предприятие"), 119},
-                          {QStringLiteral("ДОЛЖНОСТЬ"), QStringLiteral("Должность"), 121},
-                          {QStringLiteral("УЛИЦА"), QStringLiteral("Улица"), 142},
-                          {QStringLiteral("ДОМ"), QStringLiteral("Дом"), 45},
-                          {QStringLiteral("КВАРТИРА"), QStringLiteral("Кв."), 66},
-                          {QStringLiteral("ТЕЛЕФОН"), QStringLiteral("Телефон"), 64}};
+    setupUi(this);
     DBGrid1->SetDataSource(DataSource1);
-    DBGrid1->ColumnsChanged();
-
-    Label7 = new TStaticText(this);
-    Label7->setObjectName(QStringLiteral("Label7"));
-    Label7->setGeometry(8, 224, 169, 16);
+    setWindowIcon(QIcon(QStringLiteral(":/artwork/icon32.png")));
+    LayoutDone();
 
     OnCreate = [this](QObject *sender) { FormCreate(sender); };
     OnDestroy = [this](QObject *sender) { FormDestroy(sender); };
@@ -84,3 +70,5 @@ void TForm1::FormDestroy(QObject *)
 {
     ADOTable1->Close();
 }
+
+void TForm1::AppMessage(TMsg &, bool &) {}

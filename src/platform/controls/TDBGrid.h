@@ -1,20 +1,39 @@
 #pragma once
 
+#include "TCanvas.h"
+#include "TColor.h"
+#include "TForm.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QTableView>
+
+#include <functional>
+#include <memory>
 
 class TADOTable;
 class TDataSource;
 class TDBGrid;
 
-// One column of the grid: the field it shows and its title.
+enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
+using TGridDrawState = int;
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// One column of the grid: the field it shows, its title and width.
 struct TColumn {
     QString FieldName;
-    QString TitleCaption;
+    struct {
+        QString Caption;
+    } Title;
     int Width = 64;
+    TAlignment Alignment = TAlignment::taLeftJustify;
 };
+
+using TDrawColumnCellEvent =
+    std::function<void(QObject *Sender, const QRect &Rect, int DataCol, TColumn &Column, TGridDrawState State)>;
 
 // The grid's rows as Qt sees them: an index over the table's view. Only the
 // texts of the cells Qt asks for are read; while the rows are hidden, and in
@@ -30,27 +49,70 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void Reset();
+    int FieldIndex(int column) const { return fieldIndexes_.value(column, -1); }
 
 private:
     TDBGrid *grid_;
     QList<int> fieldIndexes_;  // per column, -1 for a column without its field
 };
 
+// A data-aware grid over a data source: a title row, one row per entry of the
+// table's view, the current entry's row selected. Every data cell is drawn by
+// the grid (fill and text 2 pixels in) and then handed to OnDrawColumnCell.
 class TDBGrid : public QTableView {
     Q_OBJECT
+    Q_PROPERTY(uint Color READ Color WRITE SetColor)
+    Q_PROPERTY(uint FixedColor READ FixedColor WRITE SetFixedColor)
+    Q_PROPERTY(QStringList Columns READ ColumnsText WRITE SetColumnsText)
+    Q_PROPERTY(QString FontName READ FontName WRITE SetFontName)
+    Q_PROPERTY(int FontHeight READ FontHeight WRITE SetFontHeight)
+    Q_PROPERTY(QString TitleFontName READ TitleFontName WRITE SetTitleFontName)
+    Q_PROPERTY(int TitleFontHeight READ TitleFontHeight WRITE SetTitleFontHeight)
+    Q_PROPERTY(uint TitleFontColor READ TitleFontColor WRITE SetTitleFontColor)
+    Q_PROPERTY(bool TitleFontBold READ TitleFontBold WRITE SetTitleFontBold)
 public:
     explicit TDBGrid(QWidget *parent = nullptr);
+    ~TDBGrid() override;
 
     TDataSource *DataSource() const { return dataSource_; }
     void SetDataSource(TDataSource *dataSource);
     QList<TColumn> &Columns() { return columns_; }
     void ColumnsChanged();
 
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    TColor FixedColor() const { return fixedColor_; }
+    void SetFixedColor(TColor color);
+    QString FontName() const { return fontName_; }
+    void SetFontName(const QString &name);
+    int FontHeight() const { return fontHeight_; }
+    void SetFontHeight(int height);
+    QFont TitleFont() const { return VclFont(titleFontName_, titleFontHeight_, titleFontBold_); }
+    QString TitleFontName() const { return titleFontName_; }
+    void SetTitleFontName(const QString &name);
+    int TitleFontHeight() const { return titleFontHeight_; }
+    void SetTitleFontHeight(int height);
+    TColor TitleFontColor() const { return titleFontColor_; }
+    void SetTitleFontColor(TColor color);
+    bool TitleFontBold() const { return titleFontBold_; }
+    void SetTitleFontBold(bool bold);
+
+    // Valid while a data cell is drawn.
+    TCanvas *Canvas() const { return canvas_; }
+    void DefaultDrawColumnCell(const QRect &Rect, int DataCol, TColumn &Column, TGridDrawState State);
+    TDrawColumnCellEvent OnDrawColumnCell;
+
     // The rows of the table are shown: the row display switch is on and the table open.
     bool RowsShown() const;
     TADOTable *Table() const;
+    DBGridModel *Model() const { return model_; }
+
+    void PaintDataCell(QPainter &painter, const QRect &rect, int row, int column);
+    void PaintTitle(QPainter &painter, const QRect &rect, int column) const;
 
 private:
+    QStringList ColumnsText() const;
+    void SetColumnsText(const QStringList &columns);
     void Rebind();
     void Refresh();
     void ShowCurrent();
@@ -59,4 +121,13 @@ private:
     QPointer<TADOTable> table_;  // the one whose signals we follow
     QList<TColumn> columns_;
     DBGridModel *model_;
+    TColor color_ = clWhite;
+    TColor fixedColor_ = 0x00C0C0C0;
+    QString fontName_ = QStringLiteral("MS Sans Serif");
+    int fontHeight_ = -11;
+    QString titleFontName_ = QStringLiteral("MS Sans Serif");
+    int titleFontHeight_ = -11;
+    TColor titleFontColor_ = clWindowText;
+    bool titleFontBold_ = false;
+    TCanvas *canvas_ = nullptr;
 };

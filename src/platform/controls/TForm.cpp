@@ -2,7 +2,35 @@
 
 #include "system/TApplication.h"
 
-TForm::TForm(QWidget *parent) : QWidget(parent) {}
+#include <QEvent>
+#include <QFont>
+#include <QResizeEvent>
+
+TForm::TForm(QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    SetFontHeight(fontHeight_);
+}
+
+void TForm::SetColor(TColor color)
+{
+    color_ = color;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ColorToQColor(color));
+    setPalette(p);
+}
+
+void TForm::SetFontName(const QString &name)
+{
+    fontName_ = name;
+    setFont(VclFont(fontName_, fontHeight_));
+}
+
+void TForm::SetFontHeight(int height)
+{
+    fontHeight_ = height;
+    setFont(VclFont(fontName_, fontHeight_));
+}
 
 void TForm::DoCreate()
 {
@@ -17,4 +45,60 @@ void TForm::DoDestroy()
     destroyed_ = true;
     if (OnDestroy)
         Application->Guard([&] { OnDestroy(this); });
+}
+
+void TForm::LayoutDone()
+{
+    designedClient_ = size();
+    anchored_.clear();
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QString anchors = child->property("Anchors").toString();
+        if (anchors.isEmpty())
+            continue;
+        anchored_.push_back({child, child->geometry(), anchors.contains(u"akLeft"), anchors.contains(u"akTop"),
+                             anchors.contains(u"akRight"), anchors.contains(u"akBottom")});
+    }
+}
+
+void TForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int dx = width() - designedClient_.width();
+    const int dy = height() - designedClient_.height();
+    for (const Anchored &a : anchored_) {
+        QRect r = a.designed;
+        if (a.right && a.left)
+            r.setWidth(r.width() + dx);
+        else if (a.right)
+            r.moveLeft(r.left() + dx);
+        if (a.bottom && a.top)
+            r.setHeight(r.height() + dy);
+        else if (a.bottom)
+            r.moveTop(r.top() + dy);
+        a.control->setGeometry(r);
+    }
+    if (OnResize)
+        Application->Guard([&] { OnResize(this); });
+}
+
+bool TForm::event(QEvent *event)
+{
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        if (OnActivate)
+            Application->Guard([&] { OnActivate(this); });
+    }
+    return result;
+}
+
+QFont VclFont(const QString &family, int height, bool bold)
+{
+    QFont font;
+    font.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("FreeSans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(height < 0 ? -height : height);
+    font.setBold(bold);
+    return font;
 }

@@ -1,25 +1,69 @@
 #pragma once
 
+#include "TColor.h"
+
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 
-// A top-level window whose creation and destruction handlers run through the
-// application's guard: OnCreate once every component exists, OnDestroy before
-// any of them goes.
+// A top-level window. Its handlers run through the application's guard:
+// OnCreate once every component exists, OnDestroy before any of them goes,
+// OnResize at every size change (and once before the first paint), OnActivate
+// at the window's first activation.
+//
+// Children carry their anchors as the property "Anchors" ("akLeft,akTop,
+// akRight,akBottom"): an anchored edge keeps its distance to that edge of the
+// window as it was when the layout was made.
 class TForm : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(uint Color READ Color WRITE SetColor)
+    Q_PROPERTY(QString FontName READ FontName WRITE SetFontName)
+    Q_PROPERTY(int FontHeight READ FontHeight WRITE SetFontHeight)
 public:
     explicit TForm(QWidget *parent = nullptr);
 
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    QString FontName() const { return fontName_; }
+    void SetFontName(const QString &name);
+    int FontHeight() const { return fontHeight_; }
+    void SetFontHeight(int height);
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+    TNotifyEvent OnResize;
+    TNotifyEvent OnActivate;
 
     void DoCreate();
     void DoDestroy();
 
+protected:
+    // Call once the layout is built: records where every anchored child stands.
+    void LayoutDone();
+
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    struct Anchored {
+        QWidget *control;
+        QRect designed;
+        bool left, top, right, bottom;
+    };
+    std::vector<Anchored> anchored_;
+    QSize designedClient_;
+    TColor color_ = clWhite;
+    QString fontName_ = QStringLiteral("MS Sans Serif");
+    int fontHeight_ = -11;
     bool destroyed_ = false;
+    bool activated_ = false;
 };
+
+// The old platform's fonts: a font height of -n is n pixels; a face that is
+// missing here falls back to a sans-serif face with Cyrillic letters.
+QFont VclFont(const QString &family, int height, bool bold = false);

@@ -1,13 +1,35 @@
 #pragma once
 
+#include "TColor.h"
+
 #include <QLabel>
 
-// A one-line text in a frame; setting its caption replaces the whole line.
+// One line of text in a flat one-pixel black frame; setting its caption
+// replaces the whole line.
 class TStaticText : public QLabel {
     Q_OBJECT
+    Q_PROPERTY(uint Color READ Color WRITE SetColor)
 public:
-    explicit TStaticText(QWidget *parent = nullptr) : QLabel(parent) {}
+    explicit TStaticText(QWidget *parent = nullptr) : QLabel(parent)
+    {
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setLineWidth(1);
+        setAutoFillBackground(true);
+        SetColor(color_);
+    }
 
     QString Caption() const { return text(); }
     void SetCaption(const QString &caption) { setText(caption); }
+    TColor Color() const { return color_; }
+    void SetColor(TColor color)
+    {
+        color_ = color;
+        QPalette p = palette();
+        p.setColor(QPalette::Window, ColorToQColor(color));
+        p.setColor(QPalette::WindowText, Qt::black);
+        setPalette(p);
+    }
+
+private:
+    TColor color_ = clWhite;
 };

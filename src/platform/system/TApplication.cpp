@@ -8,7 +8,24 @@
 
 TApplication *Application = nullptr;
 
-TApplication::TApplication() { Application = this; }
+TApplication::TApplication()
+{
+    Application = this;
+    if (QCoreApplication *qt = QCoreApplication::instance())
+        qt->installEventFilter(this);
+}
+
+bool TApplication::eventFilter(QObject *receiver, QEvent *event)
+{
+    if (!OnMessage)
+        return false;
+    TMsg message{receiver, event};
+    bool handled = false;
+    // A message whose hook failed is not dispatched.
+    if (!Guard([&] { OnMessage(message, handled); }))
+        return true;
+    return handled;
+}
 
 TApplication::~TApplication()
 {

@@ -6,9 +6,18 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
+class QEvent;
 class TForm;
+
+// One message as the application's loop takes it: the event and the object it is for.
+struct TMsg {
+    QObject *receiver;
+    QEvent *event;
+};
+using TMessageEvent = std::function<void(TMsg &Msg, bool &Handled)>;
 
 // The application object: its title heads the error boxes, it creates and
 // owns the main window, and every call from Qt into the system's own code
@@ -21,6 +30,10 @@ public:
     ~TApplication() override;
 
     QString Title;
+
+    // The application-wide message hook: sees every event before its receiver
+    // does; Handled = true consumes it.
+    TMessageEvent OnMessage;
 
     // Runs code of the system's own; a failure is shown (EAbort silently) and
     // the program goes on. Returns whether the code completed.
@@ -56,6 +69,9 @@ public:
     // The message text as the error box shows it: a full stop is added when
     // the last character sorts after ".".
     static QString WithFullStop(const QString &message);
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override;
 
 private:
     std::unique_ptr<TForm> mainForm_;

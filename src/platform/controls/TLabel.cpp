@@ -1,0 +1,27 @@
+#include "TLabel.h"
+
+#include "system/TApplication.h"
+
+#include <QMouseEvent>
+
+TLabel::TLabel(QWidget *parent) : QLabel(parent)
+{
+    setAutoFillBackground(true);
+    SetColor(color_);
+}
+
+void TLabel::SetColor(TColor color)
+{
+    color_ = color;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ColorToQColor(color));
+    setPalette(p);
+    update();
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+        Application->Guard([&] { OnClick(this); });
+}

@@ -1,0 +1,225 @@
+// The main window as the user first sees it: where everything stands, how it
+// follows a resize, the tab order, the limits of the boxes and the colours.
+#include "Unit1.h"
+#include "controls/TDBGrid.h"
+#include "data/TADOTable.h"
+#include "data/TDataSource.h"
+
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QTest>
+
+namespace {
+
+QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
+
+QColor PixelAt(QWidget *widget, QPoint point)
+{
+    return widget->grab().toImage().pixelColor(point);
+}
+
+}  // namespace
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+
+    TApplication application_;
+    std::unique_ptr<TForm1> form_;
+
+    TForm1 &Shown()
+    {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        form_->activateWindow();
+        if (!QTest::qWaitForWindowActive(form_.get()))
+            qWarning("window not active");
+        return *form_;
+    }
+
+private slots:
+    void cleanup() { form_.reset(); }
+
+    void shouldPlaceComponentsAsLaidOut_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("picture") << "Image1" << QRect(0, 0, 306, 311);
+        QTest::newRow("grid") << "DBGrid1" << QRect(184, 8, 573, 310);
+        QTest::newRow("surname box") << "Edit1" << QRect(8, 24, 169, 19);
+        QTest::newRow("position box") << "Edit2" << QRect(8, 64, 169, 19);
+        QTest::newRow("street box") << "Edit3" << QRect(8, 104, 169, 19);
+        QTest::newRow("house box") << "Edit4" << QRect(8, 152, 33, 19);
+        QTest::newRow("flat box") << "Edit5" << QRect(56, 152, 49, 19);
+        QTest::newRow("telephone box") << "Edit6" << QRect(120, 152, 57, 19);
+        QTest::newRow("status line") << "Label7" << QRect(8, 224, 169, 16);
+        QTest::newRow("legend") << "Panel1" << QRect(8, 250, 169, 67);
+        QTest::newRow("first legend label inside the frame") << "Label8" << QRect(1, 1, 167, 13);
+        QTest::newRow("last legend label") << "Label12" << QRect(1, 53, 167, 13);
+    }
+    void shouldPlaceComponentsAsLaidOut()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        TForm1 &form = Shown();
+        QCOMPARE(form.size(), QSize(765, 326));
+        auto *widget = form.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+    }
+
+    void shouldFollowAnchorsOnResize_data()
+    {
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QRect>("grid");
+        QTest::addColumn<int>("statusTop");
+        QTest::addColumn<int>("legendTop");
+        QTest::newRow("smallest allowed") << QSize(492, 321) << QRect(184, 8, 300, 305) << 219 << 245;
+        QTest::newRow("larger") << QSize(1000, 600) << QRect(184, 8, 808, 584) << 498 << 524;
+        QTest::newRow("below the minimum is held at it") << QSize(300, 200) << QRect(184, 8, 300, 305) << 219 << 245;
+    }
+    void shouldFollowAnchorsOnResize()
+    {
+        QFETCH(QSize, client);
+        QFETCH(QRect, grid);
+        QFETCH(int, statusTop);
+        QFETCH(int, legendTop);
+        TForm1 &form = Shown();
+        form.resize(client);
+        QCOMPARE(form.DBGrid1->geometry(), grid);
+        QCOMPARE(form.Label7->y(), statusTop);
+        QCOMPARE(form.Panel1->y(), legendTop);
+        QCOMPARE(form.Label7->x(), 8);
+        QCOMPARE(form.Edit6->geometry(), QRect(120, 152, 57, 19));
+        QCOMPARE(form.Image1->geometry(), QRect(0, 0, 306, 311));
+        // The status line and the legend stay clear of the lowest box.
+        QVERIFY(form.Label7->y() > form.Edit6->geometry().bottom());
+    }
+
+    void shouldShowCaptionAndTitles()
+    {
+        TForm1 &form = Shown();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Vekora3 Телефонный справочник г.Мирославск - 2005г."));
+        const QStringList titles = {"Фамилия / Предприятие", "Должность", "Улица", "Дом", "Кв.", "Телефон"};
+        const QStringList fields = {"ФАМИЛИЯ", "ДОЛЖНОСТЬ", "УЛИЦА", "ДОМ", "КВАРТИРА", "ТЕЛЕФОН"};
+        QCOMPARE(form.DBGrid1->Columns().size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(form.DBGrid1->Columns()[i].Title.Caption, titles[i]);
+            QCOMPARE(form.DBGrid1->Columns()[i].FieldName, fields[i]);
+            QCOMPARE(form.DBGrid1->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), titles[i]);
+        }
+        const QStringList legend = {"Городские абоненты", "Деревенские абоненты", "Абоненты Сетерон",
+                                    "Городские предприятия", "Деревенские предприятия"};
+        const TLabel *labels[] = {form.Label8, form.Label9, form.Label10, form.Label11, form.Label12};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(labels[i]->Caption(), legend[i]);
+        QVERIFY(form.Label7->Caption().isEmpty());
+        QVERIFY(form.DataSource1->Enabled());
+        QVERIFY(!form.ADOTable1->Active());
+    }
+
+    void shouldUseElevenPixelFonts()
+    {
+        TForm1 &form = Shown();
+        QCOMPARE(form.Edit1->font().pixelSize(), 11);
+        QCOMPARE(form.Label8->font().pixelSize(), 11);
+        QCOMPARE(form.DBGrid1->font().pixelSize(), 11);
+        QVERIFY(!form.DBGrid1->font().bold());
+        QVERIFY(form.DBGrid1->TitleFont().bold());
+        QCOMPARE(form.DBGrid1->TitleFont().pixelSize(), 11);
+        QVERIFY(form.Edit1->font().families().contains(QStringLiteral("MS Sans Serif")));
+        // The face actually used draws Cyrillic.
+        QVERIFY(QFontMetrics(form.Edit1->font()).inFont(u'Ж'));
+    }
+
+    void shouldRunTabOrderThroughGridAndBoxes()
+    {
+        TForm1 &form = Shown();
+        QWidget *const order[] = {form.DBGrid1, form.Edit1, form.Edit2, form.Edit3,
+                                  form.Edit4, form.Edit5, form.Edit6, form.DBGrid1};
+        form.DBGrid1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form.DBGrid1);
+        for (int i = 1; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), order[i]);
+        }
+        for (int i = 6; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), order[i]);
+        }
+        QCOMPARE(form.Panel1->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(form.Label7->focusPolicy(), Qt::NoFocus);
+    }
+
+    void shouldLimitTypedAndPastedText_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("surname") << "Edit1" << 55;
+        QTest::newRow("position") << "Edit2" << 55;
+        QTest::newRow("street") << "Edit3" << 55;
+        QTest::newRow("house") << "Edit4" << 4;
+        QTest::newRow("flat") << "Edit5" << 4;
+        QTest::newRow("telephone") << "Edit6" << 6;
+    }
+    void shouldLimitTypedAndPastedText()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, limit);
+        TForm1 &form = Shown();
+        auto *edit = form.findChild<TEdit *>(box);
+        QVERIFY(edit);
+        QCOMPARE(edit->MaxLength(), limit);
+        edit->setFocus();
+        QTest::keyClicks(edit, QString(70, u'1'));
+        QCOMPARE(edit->Text().size(), limit);
+        edit->clear();
+        QGuiApplication::clipboard()->setText(QString(70, u'7'));
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QCOMPARE(edit->Text(), QString(limit, u'7'));
+    }
+
+    void shouldPaintLayoutColours_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QPoint>("point");  // in window coordinates
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("title row blue") << "title" << QPoint(184 + 100, 8 + 3) << Rgb(39, 96, 187);
+        QTest::newRow("grid cells cream") << "grid" << QPoint(184 + 200, 8 + 150) << Rgb(252, 255, 232);
+        QTest::newRow("surname box cream") << "edit" << QPoint(8 + 150, 24 + 9) << Rgb(252, 255, 232);
+        QTest::newRow("box frame black") << "frame" << QPoint(8, 24 + 9) << Rgb(0, 0, 0);
+        QTest::newRow("status line cream") << "status" << QPoint(8 + 5, 224 + 8) << Rgb(252, 255, 232);
+        QTest::newRow("status frame black") << "status frame" << QPoint(8, 224 + 8) << Rgb(0, 0, 0);
+        QTest::newRow("legend city subscribers") << "Label8" << QPoint(8 + 1 + 2, 250 + 1 + 6) << Rgb(252, 255, 232);
+        QTest::newRow("legend village subscribers") << "Label9" << QPoint(8 + 1 + 2, 250 + 14 + 6) << Rgb(216, 254, 199);
+        QTest::newRow("legend Сетерон") << "Label10" << QPoint(8 + 1 + 2, 250 + 27 + 6) << Rgb(166, 202, 240);
+        QTest::newRow("legend city enterprises") << "Label11" << QPoint(8 + 1 + 2, 250 + 40 + 6) << Rgb(200, 180, 226);
+        QTest::newRow("legend village enterprises") << "Label12" << QPoint(8 + 1 + 2, 250 + 53 + 6) << Rgb(254, 213, 188);
+        QTest::newRow("legend frame black") << "panel frame" << QPoint(8, 250 + 30) << Rgb(0, 0, 0);
+        QTest::newRow("window blue below the picture") << "window" << QPoint(100, 320) << Rgb(39, 96, 187);
+    }
+    void shouldPaintLayoutColours()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(QColor, colour);
+        TForm1 &form = Shown();
+        QCOMPARE(PixelAt(&form, point), colour);
+    }
+
+    void shouldShowOneEmptyRowWhileTableClosed()
+    {
+        TForm1 &form = Shown();
+        QAbstractItemModelTester tester(form.DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(form.DBGrid1->model()->rowCount(), 1);
+        QCOMPARE(form.DBGrid1->model()->columnCount(), 6);
+        QCOMPARE(form.DBGrid1->model()->data(form.DBGrid1->model()->index(0, 0)), QVariant());
+        form.DataSource1->SetEnabled(false);
+        QCOMPARE(form.DBGrid1->model()->rowCount(), 1);
+        QVERIFY(!form.DBGrid1->tabKeyNavigation());
+        QVERIFY(form.DBGrid1->verticalHeader()->isHidden());
+    }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "tst_layout.moc"
