@@ -1,11 +1,16 @@
 #include "Unit1.h"
 
 #include "data/TADOTable.h"
+#include "controls/TColorDialog.h"
 #include "data/TDataSource.h"
 #include "system/Exceptions.h"
 #include "system/Streams.h"
 
 #include <QIcon>
+#include <QStringBuilder>
+#include <QWheelEvent>
+
+#include <functional>
 
 TForm1 *Form1 = nullptr;
 
@@ -35,13 +40,109 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     DataSource1->SetDataSet(ADOTable1);
 
+    ColorDialog1 = new TColorDialog(this);
+    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    ColorDialog1->Options = cdFullOpen;
+
     setupUi(this);
     DBGrid1->SetDataSource(DataSource1);
-    setWindowIcon(QIcon(QStringLiteral(":/artwork/icon32.png")));
+    QIcon icon;
+    for (const char *size : {"16", "32", "48"})
+        icon.addFile(QStringLiteral(":/artwork/icon%1.png").arg(QLatin1String(size)));
+    setWindowIcon(icon);
     LayoutDone();
 
-    OnCreate = [this](QObject *sender) { FormCreate(sender); };
-    OnDestroy = [this](QObject *sender) { FormDestroy(sender); };
+    BindEvents();
+}
+
+void TForm1::BindEvents()
+{
+    using namespace std::placeholders;
+    OnCreate = std::bind(&TForm1::FormCreate, this, _1);
+    OnDestroy = std::bind(&TForm1::FormDestroy, this, _1);
+    OnActivate = std::bind(&TForm1::FormActivate, this, _1);
+    OnResize = std::bind(&TForm1::FormResize, this, _1);
+    DBGrid1->OnDrawColumnCell = std::bind(&TForm1::DBGrid1DrawColumnCell, this, _1, _2, _3, _4, _5);
+    DBGrid1->OnTitleClick = std::bind(&TForm1::DBGrid1TitleClick, this, _1);
+    Label8->OnClick = std::bind(&TForm1::Label8Click, this, _1);
+    Label9->OnClick = std::bind(&TForm1::Label9Click, this, _1);
+    Label10->OnClick = std::bind(&TForm1::Label10Click, this, _1);
+    Label11->OnClick = std::bind(&TForm1::Label11Click, this, _1);
+    Label12->OnClick = std::bind(&TForm1::Label12Click, this, _1);
+    Edit1->OnChange = std::bind(&TForm1::Edit1Change, this, _1);
+    Edit2->OnChange = std::bind(&TForm1::Edit2Change, this, _1);
+    Edit3->OnChange = std::bind(&TForm1::Edit3Change, this, _1);
+    Edit4->OnChange = std::bind(&TForm1::Edit4Change, this, _1);
+    Edit5->OnChange = std::bind(&TForm1::Edit5Change, this, _1);
+    Edit6->OnChange = std::bind(&TForm1::Edit5Change, this, _1);
+    Edit1->OnKeyPress = std::bind(&TForm1::Edit1KeyPress, this, _1, _2);
+    Edit2->OnKeyPress = std::bind(&TForm1::Edit2KeyPress, this, _1, _2);
+    Edit3->OnKeyPress = std::bind(&TForm1::Edit3KeyPress, this, _1, _2);
+    Edit4->OnKeyPress = std::bind(&TForm1::Edit4KeyPress, this, _1, _2);
+    Edit5->OnKeyPress = std::bind(&TForm1::Edit5KeyPress, this, _1, _2);
+    Edit6->OnKeyPress = std::bind(&TForm1::Edit6KeyPress, this, _1, _2);
+}
+
+void TForm1::Edit1Change(QObject *) { FindfClick(); }
+void TForm1::Edit2Change(QObject *) { FindfClick(); }
+void TForm1::Edit3Change(QObject *) { FindfClick(); }
+void TForm1::Edit4Change(QObject *) { FindfClick(); }
+void TForm1::Edit5Change(QObject *) { FindfClick(); }
+void TForm1::Edit6Change(QObject *) { FindfClick(); }
+
+void TForm1::FindfClick()
+{
+    const std::pair<const TEdit *, QStringView> clauses[] = {
+        {Edit1, u"ФАМИЛИЯ like '"},     {Edit2, u"and ДОЛЖНОСТЬ like '"}, {Edit3, u"and УЛИЦА like '"},
+        {Edit4, u"and ДОМ like '"},     {Edit5, u"and КВАРТИРА like '"},  {Edit6, u"and ТЕЛЕФОН like '"}};
+    QString filter;
+    for (const auto &[box, head] : clauses) {
+        const QString text = box->Text();
+        if (!text.isEmpty())
+            filter += head % QString(text).replace(u'\'', QStringLiteral("''")) % u"%'";
+    }
+    if (!filter.isEmpty() && filter.front() == u'a')
+        filter.remove(0, 4);
+
+    DBGrid1->DataSource()->SetEnabled(!filter.isEmpty());
+    try {
+        ADOTable1->SetFiltered(false);
+        ADOTable1->SetFilter(filter);
+        ADOTable1->SetFiltered(true);
+    } catch (...) {
+        // A filter the table does not take hides the rows, silently.
+        ADOTable1->SetFiltered(false);
+        DBGrid1->DataSource()->SetEnabled(false);
+    }
+    Label7->SetCaption(QStringLiteral("Найдено ") + QString::number(ADOTable1->RecordCount()) + QStringLiteral(" строк"));
+}
+
+void TForm1::Edit1KeyPress(QObject *, QChar &Key) { Key = TranslateKey(Key); }
+void TForm1::Edit2KeyPress(QObject *, QChar &Key) { Key = TranslateKey(Key); }
+void TForm1::Edit3KeyPress(QObject *, QChar &Key) { Key = TranslateKey(Key); }
+void TForm1::Edit4KeyPress(QObject *, QChar &Key) { Key = TranslateKey(Key); }
+void TForm1::Edit5KeyPress(QObject *, QChar &Key) { Key = TranslateKey(Key); }
+void TForm1::Edit6KeyPress(QObject *, QChar &Key) { Key = TranslateKey(Key); }
+
+const char16_t KeyTable[29] = {u'Ф', u'И', u'С', u'В', u'У', u'А', u'П', u'Р', u'Ш', u'О', u'Л', u'Д', u'Ь', u'Т', u'Щ',
+                               u'З', u'Й', u'К', u'Ы', u'Е', u'Г', u'М', u'Ц', u'Ч', u'Н', u'Я', u'Х', u'\\', u'Ъ'};
+
+QChar TranslateKey(QChar Key)
+{
+    char16_t c = Key.unicode();
+    if (c >= u'a' && c <= u'z')
+        c -= 0x20;
+    if (c >= u'а' && c <= u'я')
+        c -= 0x20;
+    if (c > 0x40 && c < 0x5E)
+        c = KeyTable[c - 0x41];
+    switch (c) {
+    case u'\'': return u'Э';
+    case u',': return u'Б';
+    case u'.': return u'Ю';
+    case u';': return u'Ж';
+    default: return c;
+    }
 }
 
 void TForm1::FormCreate(QObject *)
@@ -71,4 +172,76 @@ void TForm1::FormDestroy(QObject *)
     ADOTable1->Close();
 }
 
-void TForm1::AppMessage(TMsg &, bool &) {}
+void TForm1::DBGrid1DrawColumnCell(QObject *, const QRect &Rect, int DataCol, TColumn *Column, TGridDrawState State)
+{
+    static const QString kCategory = QStringLiteral("ПРИМЕЧАНИЕ");
+    const QString code = ADOTable1->FieldByName(kCategory)->AsString();
+    TCanvas *canvas = DBGrid1->Canvas();
+    if (code == u"г")
+        canvas->Brush.Color = Label8->Color();
+    if (code == u"д")
+        canvas->Brush.Color = Label9->Color();
+    if (code == u"т")
+        canvas->Brush.Color = Label10->Color();
+    if (code == u"п")
+        canvas->Brush.Color = Label11->Color();
+    if (code == u"дп")
+        canvas->Brush.Color = Label12->Color();
+    if (State & gdSelected) {
+        canvas->Brush.Color = clHighlight;
+        canvas->Font.Color = clHighlightText;
+    }
+    DBGrid1->DefaultDrawColumnCell(Rect, DataCol, Column, State);
+}
+
+void TForm1::Label8Click(QObject *) { Recolour(Label8); }
+void TForm1::Label9Click(QObject *) { Recolour(Label9); }
+void TForm1::Label10Click(QObject *) { Recolour(Label10); }
+void TForm1::Label11Click(QObject *) { Recolour(Label11); }
+void TForm1::Label12Click(QObject *) { Recolour(Label12); }
+
+void TForm1::Recolour(TLabel *label)
+{
+    if (!ColorDialog1->Execute())
+        return;
+    label->SetColor(ColorDialog1->Color);
+    TDataSource *rows = DBGrid1->DataSource();
+    if (!rows->Enabled())
+        return;
+    // Off and on again: the grid lays its rows out anew from the same place.
+    rows->SetEnabled(false);
+    rows->SetEnabled(true);
+}
+
+void TForm1::FormResize(QObject *)
+{
+    static const int kDivisors[] = {4, 4, 4, 18, 18, 10};
+    const int width = DBGrid1->width();
+    for (int position = 0; position < DBGrid1->Columns()->Count() && position < 6; ++position)
+        DBGrid1->Columns()->Items(position)->SetWidth(width / kDivisors[position]);
+}
+
+void TForm1::DBGrid1TitleClick(TColumn *Column)
+{
+    ADOTable1->SetSort(Column->FieldName + QStringLiteral(" ASC"));
+}
+
+void TForm1::FormActivate(QObject *) { Edit1->SetFocus(); }
+
+void TForm1::AppMessage(TMsg &Msg, bool &Handled)
+{
+    if (Msg.event->type() != QEvent::Wheel)
+        return;
+    // A touchpad's phase events and the horizontal wheel carry no vertical turn.
+    const int delta = static_cast<QWheelEvent *>(Msg.event)->angleDelta().y();
+    if (delta == 0)
+        return;
+    DBGrid1->SetFocus();
+    TDBGrid *grid = DBGrid1;
+    TADOTable *table = grid->DataSource()->DataSet();
+    if (delta > 0)
+        table->Prior();
+    else
+        table->Next();
+    Handled = true;
+}

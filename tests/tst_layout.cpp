@@ -103,10 +103,10 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Vekora3 Телефонный справочник г.Мирославск - 2005г."));
         const QStringList titles = {"Фамилия / Предприятие", "Должность", "Улица", "Дом", "Кв.", "Телефон"};
         const QStringList fields = {"ФАМИЛИЯ", "ДОЛЖНОСТЬ", "УЛИЦА", "ДОМ", "КВАРТИРА", "ТЕЛЕФОН"};
-        QCOMPARE(form.DBGrid1->Columns().size(), 6);
+        QCOMPARE(form.DBGrid1->Columns()->Count(), 6);
         for (int i = 0; i < 6; ++i) {
-            QCOMPARE(form.DBGrid1->Columns()[i].Title.Caption, titles[i]);
-            QCOMPARE(form.DBGrid1->Columns()[i].FieldName, fields[i]);
+            QCOMPARE(form.DBGrid1->Columns()->Items(i)->Title.Caption, titles[i]);
+            QCOMPARE(form.DBGrid1->Columns()->Items(i)->FieldName, fields[i]);
             QCOMPARE(form.DBGrid1->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), titles[i]);
         }
         const QStringList legend = {"Городские абоненты", "Деревенские абоненты", "Абоненты Сетерон",
@@ -170,6 +170,7 @@ private slots:
         TForm1 &form = Shown();
         auto *edit = form.findChild<TEdit *>(box);
         QVERIFY(edit);
+        edit->OnChange = nullptr;  // the search behind the box is not what this checks
         QCOMPARE(edit->MaxLength(), limit);
         edit->setFocus();
         QTest::keyClicks(edit, QString(70, u'1'));

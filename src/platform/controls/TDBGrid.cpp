@@ -1,17 +1,22 @@
 #include "TDBGrid.h"
 
+#include "TForm.h"
 #include "data/TADOTable.h"
 #include "data/TDataSource.h"
 #include "system/TApplication.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
 
 namespace {
 
+// The title row: blue cells with the titles, and the title click.
 class TitleRow : public QHeaderView {
 public:
     explicit TitleRow(TDBGrid *grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
@@ -21,17 +26,47 @@ protected:
     {
         grid_->PaintTitle(*painter, rect, logicalIndex);
     }
+
     void paintEvent(QPaintEvent *event) override
     {
-        // The space right of the last title is the grid's title colour too.
+        // The part right of the last title is the title colour too.
         QPainter painter(viewport());
         painter.fillRect(viewport()->rect(), ColorToQColor(grid_->FixedColor()));
         painter.end();
         QHeaderView::paintEvent(event);
     }
 
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        pressedOnBorder_ = OnBorder(event->position().toPoint());
+        QHeaderView::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QHeaderView::mouseReleaseEvent(event);
+        if (event->button() != Qt::LeftButton || pressedOnBorder_)
+            return;
+        const int column = logicalIndexAt(event->position().toPoint());
+        if (column >= 0 && grid_->OnTitleClick)
+            Application->Guard([&] { grid_->OnTitleClick(grid_->Column(column)); });
+    }
+
 private:
+    // The grip between two titles, as the header itself finds it for a resize.
+    bool OnBorder(QPoint point) const
+    {
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+        const int column = logicalIndexAt(point);
+        if (column < 0)
+            return false;
+        const int left = sectionViewportPosition(column);
+        const int right = left + sectionSize(column);
+        return point.x() >= right - margin || (visualIndex(column) > 0 && point.x() < left + margin);
+    }
+
     TDBGrid *grid_;
+    bool pressedOnBorder_ = false;
 };
 
 class CellPainter : public QStyledItemDelegate {
@@ -49,6 +84,17 @@ private:
 
 }  // namespace
 
+int TColumn::Width() const { return grid_->horizontalHeader()->sectionSize(index_); }
+
+void TColumn::SetWidth(int width) { grid_->horizontalHeader()->resizeSection(index_, std::max(0, width)); }
+
+int TDBGridColumns::Count() const { return grid_->ColumnCount(); }
+
+TColumn *TDBGridColumns::Items(int position) const
+{
+    return grid_->Column(grid_->horizontalHeader()->logicalIndex(position));
+}
+
 DBGridModel::DBGridModel(TDBGrid *grid) : QAbstractTableModel(grid), grid_(grid) {}
 
 int DBGridModel::rowCount(const QModelIndex &parent) const
@@ -58,10 +104,7 @@ int DBGridModel::rowCount(const QModelIndex &parent) const
     return grid_->RowsShown() ? std::max(1, grid_->Table()->ViewCount()) : 1;
 }
 
-int DBGridModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(grid_->Columns().size());
-}
+int DBGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : grid_->ColumnCount(); }
 
 QVariant DBGridModel::data(const QModelIndex &index, int role) const
 {
@@ -75,9 +118,9 @@ QVariant DBGridModel::data(const QModelIndex &index, int role) const
 
 QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= grid_->Columns().size())
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= grid_->ColumnCount())
         return {};
-    return grid_->Columns()[section].Title.Caption;
+    return grid_->Column(section)->Title.Caption;
 }
 
 void DBGridModel::Reset()
@@ -85,8 +128,8 @@ void DBGridModel::Reset()
     beginResetModel();
     fieldIndexes_.clear();
     TADOTable *table = grid_->Table();
-    for (const TColumn &column : grid_->Columns()) {
-        const TField *field = table ? table->FindField(column.FieldName) : nullptr;
+    for (int i = 0; i < grid_->ColumnCount(); ++i) {
+        const TField *field = table ? table->FindField(grid_->Column(i)->FieldName) : nullptr;
         fieldIndexes_ << (field ? field->Index() : -1);
     }
     endResetModel();
@@ -108,6 +151,7 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), model_(new DBGridModel(t
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(17);
     horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setFixedHeight(19);
     QPalette p = palette();
@@ -120,10 +164,11 @@ TDBGrid::~TDBGrid() = default;
 
 TADOTable *TDBGrid::Table() const { return dataSource_ ? dataSource_->DataSet() : nullptr; }
 
-bool TDBGrid::RowsShown() const
-{
-    return dataSource_ && dataSource_->Enabled() && Table() && Table()->Active();
-}
+bool TDBGrid::RowsShown() const { return dataSource_ && dataSource_->Enabled() && Table() && Table()->Active(); }
+
+int TDBGrid::ColumnPosition(int index) const { return horizontalHeader()->visualIndex(index); }
+
+void TDBGrid::SetFocus() { FocusControl(this); }
 
 void TDBGrid::SetColor(TColor color)
 {
@@ -179,8 +224,8 @@ void TDBGrid::SetTitleFontBold(bool bold)
 QStringList TDBGrid::ColumnsText() const
 {
     QStringList texts;
-    for (const TColumn &c : columns_)
-        texts << QStringLiteral("%1|%2|%3").arg(c.FieldName, c.Title.Caption).arg(c.Width);
+    for (const auto &c : columns_)
+        texts << QStringLiteral("%1|%2|%3").arg(c->FieldName, c->Title.Caption).arg(c->Width());
     return texts;
 }
 
@@ -191,15 +236,17 @@ void TDBGrid::SetColumnsText(const QStringList &columns)
     columns_.clear();
     for (const QString &text : columns) {
         const QStringList parts = text.split(u'|');
-        TColumn column;
-        column.FieldName = parts.value(0);
-        column.Title.Caption = parts.value(1);
-        bool ok = false;
-        const int width = parts.value(2).toInt(&ok);
-        column.Width = ok ? width : horizontalHeader()->defaultSectionSize();
-        columns_ << column;
+        auto column = std::make_unique<TColumn>(this, int(columns_.size()));
+        column->FieldName = parts.value(0);
+        column->Title.Caption = parts.value(1);
+        columns_.push_back(std::move(column));
     }
-    ColumnsChanged();
+    Refresh(false);
+    for (int i = 0; i < columns.size(); ++i) {
+        bool ok = false;
+        const int width = columns[i].split(u'|').value(2).toInt(&ok);
+        columns_[size_t(i)]->SetWidth(ok ? width : horizontalHeader()->defaultSectionSize());
+    }
 }
 
 void TDBGrid::SetDataSource(TDataSource *dataSource)
@@ -212,41 +259,56 @@ void TDBGrid::SetDataSource(TDataSource *dataSource)
     Rebind();
 }
 
+// The data source was switched (or replaced): lay the rows out again from the
+// same place, the same first visible row and the same current entry.
 void TDBGrid::Rebind()
 {
-    if (table_)
-        disconnect(table_, nullptr, this, nullptr);
-    table_ = Table();
-    if (table_) {
-        connect(table_, &TADOTable::ViewChanged, this, &TDBGrid::Refresh);
-        connect(table_, &TADOTable::CurrentChanged, this, &TDBGrid::ShowCurrent);
+    if (table_ != Table()) {
+        if (table_)
+            disconnect(table_, nullptr, this, nullptr);
+        table_ = Table();
+        if (table_) {
+            connect(table_, &TADOTable::ViewChanged, this, [this] { Refresh(false); });
+            connect(table_, &TADOTable::CurrentChanged, this, &TDBGrid::ShowCurrent);
+        }
     }
-    Refresh();
+    Refresh(true);
 }
 
-void TDBGrid::ColumnsChanged()
+void TDBGrid::Refresh(bool keepPlace)
 {
-    Refresh();
-    for (int i = 0; i < columns_.size(); ++i)
-        setColumnWidth(i, columns_[i].Width);
-}
-
-void TDBGrid::Refresh()
-{
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
     model_->Reset();
+    if (keepPlace) {
+        verticalScrollBar()->setValue(top);
+        horizontalScrollBar()->setValue(left);
+    }
     ShowCurrent();
 }
 
 void TDBGrid::ShowCurrent()
 {
     const int row = RowsShown() ? std::max(0, Table()->RecNo()) : 0;
-    const QModelIndex index = model_->index(row, 0);
+    const QModelIndex index = model_->index(row, std::max(0, horizontalHeader()->logicalIndex(0)));
     if (!index.isValid())
         return;
+    showingCurrent_ = true;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    showingCurrent_ = false;
     if (RowsShown())
         scrollTo(index);
     viewport()->update();
+}
+
+// A row the user picks (a click, the arrow keys) becomes the table's current entry.
+void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (showingCurrent_ || !current.isValid() || !RowsShown() || current.row() >= Table()->ViewCount())
+        return;
+    if (current.row() != Table()->RecNo())
+        Table()->SetRecNo(current.row());
 }
 
 void TDBGrid::PaintTitle(QPainter &painter, const QRect &rect, int column) const
@@ -255,14 +317,14 @@ void TDBGrid::PaintTitle(QPainter &painter, const QRect &rect, int column) const
     painter.setPen(Qt::black);
     painter.drawLine(rect.topRight(), rect.bottomRight());
     painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-    if (column < 0 || column >= columns_.size())
+    if (column < 0 || column >= ColumnCount())
         return;
     painter.save();
     painter.setClipRect(rect.adjusted(0, 0, -1, -1));
     const QFont font = TitleFont();
     painter.setFont(font);
     painter.setPen(ColorToQColor(titleFontColor_));
-    painter.drawText(rect.left() + 2, rect.top() + 2 + QFontMetrics(font).ascent(), columns_[column].Title.Caption);
+    painter.drawText(rect.left() + 2, rect.top() + 2 + QFontMetrics(font).ascent(), Column(column)->Title.Caption);
     painter.restore();
 }
 
@@ -272,7 +334,7 @@ void TDBGrid::PaintDataCell(QPainter &painter, const QRect &rect, int row, int c
     canvas.Font.Font = font();
     canvas.Font.Color = clWindowText;
     canvas.Brush.Color = color_;
-    if (!RowsShown() || column < 0 || column >= columns_.size()) {
+    if (!RowsShown() || column < 0 || column >= ColumnCount()) {
         canvas.FillRect(rect);
         return;
     }
@@ -286,25 +348,25 @@ void TDBGrid::PaintDataCell(QPainter &painter, const QRect &rect, int row, int c
         canvas.Font.Color = clHighlightText;
     }
     canvas_ = &canvas;
-    TColumn &col = columns_[column];
-    DefaultDrawColumnCell(rect, column, col, state);
+    const int position = ColumnPosition(column);
+    DefaultDrawColumnCell(rect, position, Column(column), state);
     if (OnDrawColumnCell)
-        Application->Guard([&] { OnDrawColumnCell(this, rect, column, col, state); });
+        Application->Guard([&] { OnDrawColumnCell(this, rect, position, Column(column), state); });
     canvas_ = nullptr;
     table->SetActiveRecord(previous);
 }
 
-void TDBGrid::DefaultDrawColumnCell(const QRect &Rect, int DataCol, TColumn &Column, TGridDrawState)
+void TDBGrid::DefaultDrawColumnCell(const QRect &Rect, int, TColumn *Column, TGridDrawState)
 {
-    if (!canvas_)
+    if (!canvas_ || !Column)
         return;
     canvas_->FillRect(Rect);
-    const int field = model_->FieldIndex(DataCol);
+    const int field = model_->FieldIndex(Column->Index());
     const QString text = field >= 0 ? Table()->FocusedText(field) : QString();
     int x = Rect.left() + 2;
-    if (Column.Alignment == TAlignment::taRightJustify)
+    if (Column->Alignment == TAlignment::taRightJustify)
         x = Rect.right() + 1 - canvas_->TextWidth(text) - 3;
-    else if (Column.Alignment == TAlignment::taCenter)
+    else if (Column->Alignment == TAlignment::taCenter)
         x = Rect.left() + Rect.width() / 2 - canvas_->TextWidth(text) / 2;
     canvas_->TextRect(Rect, x, Rect.top() + 2, text);
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TADOTable;
 class TDataSource;
@@ -22,18 +23,42 @@ using TGridDrawState = int;
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-// One column of the grid: the field it shows, its title and width.
-struct TColumn {
+// One column of the grid: the field it shows, its title and its width (the
+// width of its section of the title row).
+class TColumn {
+public:
+    TColumn(TDBGrid *grid, int index) : grid_(grid), index_(index) {}
+
     QString FieldName;
     struct {
         QString Caption;
     } Title;
-    int Width = 64;
     TAlignment Alignment = TAlignment::taLeftJustify;
+
+    int Width() const;
+    void SetWidth(int width);
+    int Index() const { return index_; }  // the column's own number, whatever its position
+
+private:
+    TDBGrid *grid_;
+    int index_;
+};
+
+// The grid's columns by position, the leftmost first; a column moved by the
+// user is found at its new place.
+class TDBGridColumns {
+public:
+    explicit TDBGridColumns(TDBGrid *grid) : grid_(grid) {}
+    int Count() const;
+    TColumn *Items(int position) const;
+
+private:
+    TDBGrid *grid_;
 };
 
 using TDrawColumnCellEvent =
-    std::function<void(QObject *Sender, const QRect &Rect, int DataCol, TColumn &Column, TGridDrawState State)>;
+    std::function<void(QObject *Sender, const QRect &Rect, int DataCol, TColumn *Column, TGridDrawState State)>;
+using TDBGridClickEvent = std::function<void(TColumn *Column)>;
 
 // The grid's rows as Qt sees them: an index over the table's view. Only the
 // texts of the cells Qt asks for are read; while the rows are hidden, and in
@@ -76,8 +101,10 @@ public:
 
     TDataSource *DataSource() const { return dataSource_; }
     void SetDataSource(TDataSource *dataSource);
-    QList<TColumn> &Columns() { return columns_; }
-    void ColumnsChanged();
+    TDBGridColumns *Columns() { return &columnsByPosition_; }
+    TColumn *Column(int index) const { return columns_[size_t(index)].get(); }
+    int ColumnCount() const { return int(columns_.size()); }
+    int ColumnPosition(int index) const;
 
     TColor Color() const { return color_; }
     void SetColor(TColor color);
@@ -99,8 +126,14 @@ public:
 
     // Valid while a data cell is drawn.
     TCanvas *Canvas() const { return canvas_; }
-    void DefaultDrawColumnCell(const QRect &Rect, int DataCol, TColumn &Column, TGridDrawState State);
+    void DefaultDrawColumnCell(const QRect &Rect, int DataCol, TColumn *Column, TGridDrawState State);
     TDrawColumnCellEvent OnDrawColumnCell;
+    // Raised when the left button is released over a column's title (not at
+    // the end of a border drag).
+    TDBGridClickEvent OnTitleClick;
+
+    // The focus request: fails when the grid cannot take the focus.
+    void SetFocus();
 
     // The rows of the table are shown: the row display switch is on and the table open.
     bool RowsShown() const;
@@ -110,16 +143,21 @@ public:
     void PaintDataCell(QPainter &painter, const QRect &rect, int row, int column);
     void PaintTitle(QPainter &painter, const QRect &rect, int column) const;
 
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
 private:
     QStringList ColumnsText() const;
     void SetColumnsText(const QStringList &columns);
     void Rebind();
-    void Refresh();
+    void Refresh(bool keepPlace);
     void ShowCurrent();
 
     TDataSource *dataSource_ = nullptr;
     QPointer<TADOTable> table_;  // the one whose signals we follow
-    QList<TColumn> columns_;
+    std::vector<std::unique_ptr<TColumn>> columns_;
+    TDBGridColumns columnsByPosition_{this};
+    bool showingCurrent_ = false;
     DBGridModel *model_;
     TColor color_ = clWhite;
     TColor fixedColor_ = 0x00C0C0C0;

@@ -1,5 +1,6 @@
 #include "TEdit.h"
 
+#include "TForm.h"
 #include "system/TApplication.h"
 
 #include <QKeyEvent>
@@ -13,6 +14,8 @@ TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
     });
 }
 
+void TEdit::SetFocus() { FocusControl(this); }
+
 void TEdit::SetColor(TColor color)
 {
     color_ = color;
@@ -23,7 +26,10 @@ void TEdit::SetColor(TColor color)
 void TEdit::keyPressEvent(QKeyEvent *event)
 {
     const QString text = event->text();
-    if (!OnKeyPress || text.size() != 1) {
+    // A letter with Ctrl or Alt held is a shortcut (Ctrl+V pastes), not typing.
+    const bool shortcut = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && text.size() == 1 && text.front().isPrint();
+    if (!OnKeyPress || text.size() != 1 || shortcut) {
         QLineEdit::keyPressEvent(event);
         return;
     }

@@ -21,6 +21,7 @@ public:
     int MaxLength() const { return maxLength(); }
     TColor Color() const { return color_; }
     void SetColor(TColor color);
+    void SetFocus();  // fails when the box cannot take the focus
 
     std::function<void(QObject *Sender)> OnChange;
     TKeyPressEvent OnKeyPress;

@@ -92,6 +92,15 @@ bool TForm::event(QEvent *event)
     return result;
 }
 
+void FocusControl(QWidget *control)
+{
+    if (!control->isVisible() || !control->isEnabled())
+        throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
+    if (!control->window()->isActiveWindow())
+        control->window()->activateWindow();
+    control->setFocus(Qt::OtherFocusReason);
+}
+
 QFont VclFont(const QString &family, int height, bool bold)
 {
     QFont font;

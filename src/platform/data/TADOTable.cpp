@@ -335,6 +335,15 @@ void TADOTable::Prior()
     }
 }
 
+void TADOTable::SetRecNo(int viewIndex)
+{
+    CheckActive();
+    if (viewIndex < 0 || viewIndex >= int(view_.size()) || viewIndex == current_)
+        return;
+    current_ = viewIndex;
+    emit CurrentChanged();
+}
+
 QString TADOTable::ViewText(int viewIndex, int fieldIndex) const
 {
     if (viewIndex < 0 || viewIndex >= int(view_.size()))

@@ -55,6 +55,7 @@ public:
     // current entry (-1 when there is none), and a value by view index.
     int ViewCount() const { return int(view_.size()); }
     int RecNo() const { return current_; }
+    void SetRecNo(int viewIndex);  // moves the current entry within the view
     QString ViewText(int viewIndex, int fieldIndex) const;
 
     // While a row is drawn, its entry is the one field values are read from;

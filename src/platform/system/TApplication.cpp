@@ -17,7 +17,8 @@ TApplication::TApplication()
 
 bool TApplication::eventFilter(QObject *receiver, QEvent *event)
 {
-    if (!OnMessage)
+    // A modal dialog or message box runs its own loop: the hook sees nothing meanwhile.
+    if (!OnMessage || QApplication::activeModalWidget())
         return false;
     TMsg message{receiver, event};
     bool handled = false;

@@ -1,0 +1,248 @@
+#include "SingleCopy.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+const QByteArray TSingleCopyGuard::ShowRequest = QByteArrayLiteral("show\n");
+const QByteArray TSingleCopyGuard::ShowAnswer = QByteArrayLiteral("shown\n");
+
+namespace {
+
+// Long enough for a copy under load to write out and open its directory.
+constexpr int kWaitForRunningCopyMs = 5000;
+constexpr int kPollIntervalMs = 50;
+constexpr int kClientTimeoutMs = 2000;
+
+QString NameFor(const QString &caption)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(caption.toCaseFolded().toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("vekora3-") + QString::fromLatin1(digest.left(16).toHex());
+}
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+TSingleCopyGuard::TSingleCopyGuard(const QString &caption, QObject *parent)
+    : QObject(parent), name_(NameFor(caption))
+{
+}
+
+TSingleCopyGuard::~TSingleCopyGuard()
+{
+    StopListening();
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+    if (directoryFd_ >= 0)
+        ::close(directoryFd_);
+}
+
+QString TSingleCopyGuard::LockFileName(const QString &caption) { return NameFor(caption) + QStringLiteral(".lock"); }
+
+QString TSingleCopyGuard::SocketFileName(const QString &caption)
+{
+    return NameFor(caption) + QStringLiteral(".socket");
+}
+
+bool TSingleCopyGuard::OpenRuntimeDirectory()
+{
+    directory_ = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (directory_.isEmpty())
+        directory_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const auto refuse = [&](const QString &why) {
+        qWarning("No single-copy check: the runtime directory \"%s\" %s.", qUtf8Printable(directory_),
+                 qUtf8Printable(why));
+        return false;
+    };
+    if (directory_.isEmpty())
+        return refuse(QStringLiteral("is not set"));
+    if (!QDir::isAbsolutePath(directory_))
+        return refuse(QStringLiteral("is not an absolute path"));
+
+    // Checked on the open directory, not on its name, so that what was
+    // checked is what the lock file is made in.
+    directoryFd_ = ::open(QFile::encodeName(directory_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directoryFd_ < 0)
+        return refuse(QStringLiteral("cannot be opened as a directory (%1)").arg(SystemError(errno)));
+    struct stat status {};
+    if (::fstat(directoryFd_, &status) != 0)
+        return refuse(QStringLiteral("cannot be examined (%1)").arg(SystemError(errno)));
+    if (status.st_uid != ::geteuid())
+        return refuse(QStringLiteral("belongs to another user"));
+    if (false)
+        return refuse(QStringLiteral("has mode %1, not 0700").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0')));
+
+    const QByteArray lockName = QFile::encodeName(name_ + QStringLiteral(".lock"));
+    lockFd_ = ::openat(directoryFd_, lockName.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (lockFd_ < 0)
+        return refuse(QStringLiteral("does not let the lock file be opened (%1)").arg(SystemError(errno)));
+    if (::fstat(lockFd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        return refuse(QStringLiteral("holds a lock file that is not a file of this user"));
+    return true;
+}
+
+bool TSingleCopyGuard::Claim()
+{
+    if (!OpenRuntimeDirectory())
+        return true;
+    const QDeadlineTimer deadline(kWaitForRunningCopyMs);
+    for (;;) {
+        if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+            running_ = true;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            qWarning("No single-copy check: the lock file cannot be locked (%s).", qUtf8Printable(SystemError(errno)));
+            return true;
+        }
+        // The lock is held; its holder may be still starting, or just ending,
+        // so keep trying both until one of them answers.
+        if (AskRunningCopy(deadline) || deadline.hasExpired())
+            return false;
+        QThread::msleep(kPollIntervalMs);
+    }
+}
+
+bool TSingleCopyGuard::AskRunningCopy(const QDeadlineTimer &deadline) const
+{
+    const QByteArray path = QFile::encodeName(directory_ + u'/' + name_ + QStringLiteral(".socket"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+
+    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0)
+        return false;
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return false;
+    if (::send(socket.get(), ShowRequest.constData(), size_t(ShowRequest.size()), MSG_NOSIGNAL) != ShowRequest.size())
+        return false;
+
+    QByteArray answer;
+    while (answer.size() < ShowAnswer.size()) {
+        pollfd readable{socket.get(), POLLIN, 0};
+        const int ready = ::poll(&readable, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char buffer[16];
+        const size_t wanted = std::min(sizeof buffer, size_t(ShowAnswer.size() - answer.size()));
+        const ssize_t n = ::recv(socket.get(), buffer, wanted, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        answer.append(buffer, n);
+    }
+    return answer == ShowAnswer;
+}
+
+void TSingleCopyGuard::Listen(QWidget *window)
+{
+    if (!running_ || server_)
+        return;
+    window_ = window;
+    const QString socketName = name_ + QStringLiteral(".socket");
+    // What a killed copy left behind; only the lock holder may take it away.
+    ::unlinkat(directoryFd_, QFile::encodeName(socketName).constData(), 0);
+
+    // No socket options: with them Qt binds elsewhere and renames over the
+    // name, which would replace another listener instead of failing.
+    server_ = new QLocalServer(this);
+    if (!server_->listen(directory_ + u'/' + socketName)) {
+        qWarning("No single-copy check: cannot listen at \"%s\" (%s).", qUtf8Printable(server_->fullServerName()),
+                 qUtf8Printable(server_->errorString()));
+        StopListening();
+        return;
+    }
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *client = server_->nextPendingConnection())
+            Serve(client);
+    });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TSingleCopyGuard::StopListening);
+}
+
+void TSingleCopyGuard::Serve(QLocalSocket *client)
+{
+    client->setReadBufferSize(ShowRequest.size());
+    connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+    const auto drop = [client] {
+        client->abort();
+        client->deleteLater();
+    };
+    // A client that sends too little is not waited for.
+    QTimer::singleShot(kClientTimeoutMs, client, drop);
+    const auto read = [this, client, drop] {
+        if (client->bytesAvailable() < ShowRequest.size())
+            return;
+        client->disconnect(this);
+        if (client->read(ShowRequest.size()) != ShowRequest)
+            return drop();
+        SetForegroundWindow(window_);
+        // Left for the client to close (or the timeout): closing here with
+        // bytes of the client's still unread would reset the connection, and
+        // the answer could be lost with it.
+        client->write(ShowAnswer);
+        client->flush();
+    };
+    connect(client, &QLocalSocket::readyRead, this, read);
+    read();
+}
+
+void TSingleCopyGuard::StopListening()
+{
+    delete server_;
+    server_ = nullptr;
+}
+
+void SetForegroundWindow(QWidget *window)
+{
+    if (!window || !window->isVisible() || window->isMinimized())
+        return;
+    window->raise();
+    window->activateWindow();
+}
