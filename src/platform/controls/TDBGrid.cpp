@@ -269,7 +269,7 @@ void TDBGrid::Rebind()
         table_ = Table();
         if (table_) {
             connect(table_, &TADOTable::ViewChanged, this, [this] { Refresh(false); });
-            connect(table_, &TADOTable::CurrentChanged, this, &TDBGrid::ShowCurrent);
+            connect(table_, &TADOTable::CurrentChanged, this, [this] { ShowCurrent(true); });
         }
     }
     Refresh(true);
@@ -284,10 +284,10 @@ void TDBGrid::Refresh(bool keepPlace)
         verticalScrollBar()->setValue(top);
         horizontalScrollBar()->setValue(left);
     }
-    ShowCurrent();
+    ShowCurrent(!keepPlace);
 }
 
-void TDBGrid::ShowCurrent()
+void TDBGrid::ShowCurrent(bool bringIntoView)
 {
     const int row = RowsShown() ? std::max(0, Table()->RecNo()) : 0;
     const QModelIndex index = model_->index(row, std::max(0, horizontalHeader()->logicalIndex(0)));
@@ -296,7 +296,7 @@ void TDBGrid::ShowCurrent()
     showingCurrent_ = true;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     showingCurrent_ = false;
-    if (RowsShown())
+    if (bringIntoView && RowsShown())
         scrollTo(index);
     viewport()->update();
 }

@@ -151,7 +151,7 @@ private:
     void SetColumnsText(const QStringList &columns);
     void Rebind();
     void Refresh(bool keepPlace);
-    void ShowCurrent();
+    void ShowCurrent(bool bringIntoView);
 
     TDataSource *dataSource_ = nullptr;
     QPointer<TADOTable> table_;  // the one whose signals we follow
