@@ -511,6 +511,9 @@ private slots:
         QCOMPARE(form.DBGrid1->model()->data(form.DBGrid1->model()->index(0, 0)).toString(), QString());
     }
 
+    // A random walk of pasting, typing and clearing over a directory of random
+    // values from a small alphabet, so that prefixes meet, wildcards and
+    // apostrophes appear, and letter case differs between box and entry.
     void shouldAgreeWithPlainEvaluationOnRandomBoxTexts()
     {
         const quint32 seed = qEnvironmentVariableIsSet("SEARCH_SEED") ? quint32(qEnvironmentVariableIntValue("SEARCH_SEED"))

@@ -151,6 +151,9 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), model_(new DBGridModel(t
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(17);
     horizontalHeader()->setSectionsMovable(true);
+    // A width set from code is taken as it is; Qt's default floor is wider
+    // than the narrow columns of the smallest window.
+    horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setFixedHeight(19);

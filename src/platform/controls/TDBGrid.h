@@ -135,6 +135,9 @@ public:
     // The focus request: fails when the grid cannot take the focus.
     void SetFocus();
 
+    // Typed characters do nothing in the grid: no search by the first letters.
+    void keyboardSearch(const QString &) override {}
+
     // The rows of the table are shown: the row display switch is on and the table open.
     bool RowsShown() const;
     TADOTable *Table() const;

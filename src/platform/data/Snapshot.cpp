@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <numeric>
 #include <string_view>
-#include <unordered_map>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -30,11 +29,6 @@ QString Quoted(const QString &identifier)
 {
     throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
-
-struct StringHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 
 // Rows whose number lies in [lo, lo + width): the compare is unsigned, so one
 // subtraction tests both ends.
@@ -112,20 +106,53 @@ struct Snapshot::Column {
     }
 };
 
-// Distinct texts of one column as they arrive, numbered by first appearance.
+// Distinct texts of one column as they arrive, numbered by first appearance:
+// their bytes in one arena, found again through an open-addressing table.
 struct TextColumnBuilder {
-    std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>> numbers;
-    std::vector<const std::string *> texts;
+    std::string arena;
+    std::vector<uint32_t> starts{0};  // per number, where its bytes begin; one more at the end
+    std::vector<uint32_t> buckets = std::vector<uint32_t>(1024, kEmpty);
     std::vector<uint32_t> rowNumbers;
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+
+    uint32_t Count() const { return uint32_t(starts.size() - 1); }
+    std::string_view Text(uint32_t number) const
+    {
+        return std::string_view(arena).substr(starts[number], starts[number + 1] - starts[number]);
+    }
 
     void Add(std::string_view utf8)
     {
-        auto it = numbers.find(utf8);
-        if (it == numbers.end()) {
-            it = numbers.emplace(std::string(utf8), uint32_t(texts.size())).first;
-            texts.push_back(&it->first);
+        const size_t mask = buckets.size() - 1;
+        size_t slot = std::hash<std::string_view>{}(utf8) & mask;
+        while (buckets[slot] != kEmpty) {
+            if (Text(buckets[slot]) == utf8) {
+                rowNumbers.push_back(buckets[slot]);
+                return;
+            }
+            slot = (slot + 1) & mask;
         }
-        rowNumbers.push_back(it->second);
+        const uint32_t number = Count();
+        buckets[slot] = number;
+        arena.append(utf8);
+        if (arena.size() > 0xFFFFFFFFu)
+            throw EDatabaseError(QStringLiteral("The table's texts are too large"));
+        starts.push_back(uint32_t(arena.size()));
+        rowNumbers.push_back(number);
+        if (Count() * 2 > buckets.size())
+            Grow();
+    }
+
+    void Grow()
+    {
+        buckets.assign(buckets.size() * 2, kEmpty);
+        const size_t mask = buckets.size() - 1;
+        for (uint32_t number = 0; number < Count(); ++number) {
+            size_t slot = std::hash<std::string_view>{}(Text(number)) & mask;
+            while (buckets[slot] != kEmpty)
+                slot = (slot + 1) & mask;
+            buckets[slot] = number;
+        }
     }
 
     // Renumbers the values in the order of their folded text (then their own),
@@ -133,37 +160,58 @@ struct TextColumnBuilder {
     // neighbours.
     void Finish(Snapshot::Column &column)
     {
-        const uint32_t count = uint32_t(texts.size());
-        std::vector<QString> values(count), folded(count);
+        const uint32_t count = Count();
+        std::vector<QString> values(count);
+        std::u16string folded;
+        std::vector<uint32_t> foldedStart(size_t(count) + 1, 0);
         for (uint32_t i = 0; i < count; ++i) {
-            values[i] = QString::fromUtf8(texts[i]->data(), qsizetype(texts[i]->size()));
-            folded[i] = values[i].toCaseFolded();
+            const std::string_view text = Text(i);
+            values[i] = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            folded += View(values[i].toCaseFolded());
+            foldedStart[i + 1] = uint32_t(folded.size());
         }
-        std::vector<uint32_t> order(count);
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            const auto fa = View(folded[a]), fb = View(folded[b]);
-            return fa != fb ? fa < fb : View(values[a]) < View(values[b]);
+        const auto foldedText = [&](uint32_t i) {
+            return std::u16string_view(folded).substr(foldedStart[i], foldedStart[i + 1] - foldedStart[i]);
+        };
+        // The first four folded units, packed so that comparing the numbers
+        // compares them in order; only equal heads need the whole texts.
+        struct Entry {
+            uint64_t head;
+            uint32_t number;
+        };
+        std::vector<Entry> order(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const std::u16string_view f = foldedText(i);
+            uint64_t head = 0;
+            for (size_t k = 0; k < 4; ++k)
+                head = head << 16 | (k < f.size() ? f[k] : 0);
+            order[i] = {head, i};
+        }
+        std::sort(order.begin(), order.end(), [&](const Entry &a, const Entry &b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            const auto fa = foldedText(a.number), fb = foldedText(b.number);
+            return fa != fb ? fa < fb : View(values[a.number]) < View(values[b.number]);
         });
         std::vector<uint32_t> renumber(count);
         column.values.resize(count);
+        column.folded.reserve(folded.size());
         column.foldedStart.assign(1, 0);
         for (uint32_t id = 0; id < count; ++id) {
-            const uint32_t old = order[id];
+            const uint32_t old = order[id].number;
             renumber[old] = id;
             column.values[id] = std::move(values[old]);
-            column.folded += View(folded[old]);
+            column.folded += foldedText(old);
             column.foldedStart.push_back(uint32_t(column.folded.size()));
         }
         column.ids.resize(rowNumbers.size());
-        column.rowsBefore.assign(count + 1, 0);
+        column.rowsBefore.assign(size_t(count) + 1, 0);
         for (size_t r = 0; r < rowNumbers.size(); ++r) {
             const uint32_t id = renumber[rowNumbers[r]];
             column.ids[r] = id;
             ++column.rowsBefore[id + 1];
         }
         std::partial_sum(column.rowsBefore.begin(), column.rowsBefore.end(), column.rowsBefore.begin());
-        numbers.clear();
     }
 };
 

@@ -38,7 +38,12 @@ QString FieldKind(TFieldType type) { return type == TFieldType::ftAutoInc ? QStr
 
 }  // namespace
 
-TADOTable::TADOTable(QObject *owner) : QObject(owner) {}
+TADOTable::TADOTable(QObject *owner) : QObject(owner)
+{
+    // Without its engine the table cannot exist at all: the window cannot be built.
+    if (sqlite3_initialize() != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("The SQLite database engine cannot be initialised"));
+}
 
 TADOTable::~TADOTable() { Release(); }
 
@@ -214,21 +219,22 @@ void TADOTable::Order(std::vector<uint32_t> &rows) const
     }
     const auto sortedRows = snapshot_->SortedRows(sortColumn_);
     const auto positions = snapshot_->SortedPositions(sortColumn_);
-    if (rows.size() < sortedRows.size() / 32) {
+    if (rows.size() < sortedRows.size() / 1024) {
         for (uint32_t &r : rows)
             r = positions[r];
         std::sort(rows.begin(), rows.end());
         for (uint32_t &p : rows)
             p = sortedRows[p];
-    } else {
-        std::vector<uint8_t> member(sortedRows.size(), 0);
-        for (uint32_t r : rows)
-            member[r] = 1;
-        rows.clear();
-        for (uint32_t r : sortedRows)
-            if (member[r])
-                rows.push_back(r);
+        return;
     }
+    // Many rows: mark their places in the sorted order, then read the marks in order.
+    std::vector<uint64_t> marks((sortedRows.size() + 63) / 64, 0);
+    for (uint32_t r : rows)
+        marks[positions[r] >> 6] |= uint64_t(1) << (positions[r] & 63);
+    rows.clear();
+    for (size_t w = 0; w < marks.size(); ++w)
+        for (uint64_t word = marks[w]; word; word &= word - 1)
+            rows.push_back(sortedRows[w * 64 + size_t(__builtin_ctzll(word))]);
 }
 
 void TADOTable::BuildView(const std::vector<Snapshot::Condition> &conditions)

@@ -65,7 +65,7 @@ private:
 }  // namespace
 
 TSingleCopyGuard::TSingleCopyGuard(const QString &caption, QObject *parent)
-    : QObject(parent), name_(NameFor(caption))
+    : QObject(parent), lockName_(LockFileName(caption)), socketName_(SocketFileName(caption))
 {
 }
 
@@ -78,7 +78,10 @@ TSingleCopyGuard::~TSingleCopyGuard()
         ::close(directoryFd_);
 }
 
-QString TSingleCopyGuard::LockFileName(const QString &caption) { return NameFor(caption) + QStringLiteral(".lock"); }
+QString TSingleCopyGuard::LockFileName(const QString &caption)
+{
+    return NameFor(caption) + QStringLiteral(".lock");
+}
 
 QString TSingleCopyGuard::SocketFileName(const QString &caption)
 {
@@ -110,11 +113,11 @@ bool TSingleCopyGuard::OpenRuntimeDirectory()
         return refuse(QStringLiteral("cannot be examined (%1)").arg(SystemError(errno)));
     if (status.st_uid != ::geteuid())
         return refuse(QStringLiteral("belongs to another user"));
-    if (false)
-        return refuse(QStringLiteral("has mode %1, not 0700").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0')));
+    if ((status.st_mode & 0777) != 0700)
+        return refuse(QStringLiteral("has mode %1, not 0700").arg(status.st_mode & 0777, 4, 8, QLatin1Char('0')));
 
-    const QByteArray lockName = QFile::encodeName(name_ + QStringLiteral(".lock"));
-    lockFd_ = ::openat(directoryFd_, lockName.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    lockFd_ = ::openat(directoryFd_, QFile::encodeName(lockName_).constData(),
+                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (lockFd_ < 0)
         return refuse(QStringLiteral("does not let the lock file be opened (%1)").arg(SystemError(errno)));
     if (::fstat(lockFd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
@@ -146,7 +149,7 @@ bool TSingleCopyGuard::Claim()
 
 bool TSingleCopyGuard::AskRunningCopy(const QDeadlineTimer &deadline) const
 {
-    const QByteArray path = QFile::encodeName(directory_ + u'/' + name_ + QStringLiteral(".socket"));
+    const QByteArray path = QFile::encodeName(directory_ + u'/' + socketName_);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (size_t(path.size()) >= sizeof address.sun_path)
@@ -186,14 +189,13 @@ void TSingleCopyGuard::Listen(QWidget *window)
     if (!running_ || server_)
         return;
     window_ = window;
-    const QString socketName = name_ + QStringLiteral(".socket");
     // What a killed copy left behind; only the lock holder may take it away.
-    ::unlinkat(directoryFd_, QFile::encodeName(socketName).constData(), 0);
+    ::unlinkat(directoryFd_, QFile::encodeName(socketName_).constData(), 0);
 
     // No socket options: with them Qt binds elsewhere and renames over the
     // name, which would replace another listener instead of failing.
     server_ = new QLocalServer(this);
-    if (!server_->listen(directory_ + u'/' + socketName)) {
+    if (!server_->listen(directory_ + u'/' + socketName_)) {
         qWarning("No single-copy check: cannot listen at \"%s\" (%s).", qUtf8Printable(server_->fullServerName()),
                  qUtf8Printable(server_->errorString()));
         StopListening();

@@ -50,7 +50,8 @@ private:
     void Serve(QLocalSocket *client);
     void StopListening();
 
-    QString name_;
+    QString lockName_;
+    QString socketName_;
     QString directory_;
     int directoryFd_ = -1;
     int lockFd_ = -1;

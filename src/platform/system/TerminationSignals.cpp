@@ -42,14 +42,14 @@ TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kSignals)
-        ::sigaction(signal, &action, nullptr);
+    for (const int number : kSignals)
+        ::sigaction(number, &action, nullptr);
 }
 
 TTerminationSignals::~TTerminationSignals()
 {
-    for (const int signal : kSignals)
-        std::signal(signal, SIG_DFL);
+    for (const int number : kSignals)
+        std::signal(number, SIG_DFL);
     delete notifier_;
     for (int &fd : wakeUpFds) {
         if (fd >= 0)

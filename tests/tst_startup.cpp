@@ -1,0 +1,830 @@
+// Start-up as the user meets it, on the real program: one copy per user, what
+// a later start does, how a copy ends, who else can reach the name the copies
+// meet at; and the last-resort box of a start-up that cannot make its window.
+#include "Unit1.h"
+#include "support/Unprivileged.h"
+#include "system/Exceptions.h"
+#include "system/FatalError.h"
+#include "system/SingleCopy.h"
+#include "system/TApplication.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// A failure of the data layer's component object, as the window's
+// construction may meet it.
+class EOleSysError : public Exception {
+    using Exception::Exception;
+};
+
+namespace {
+
+const QString kProgram = QStringLiteral(VEKORA3_PATH);
+const QString kFile = QStringLiteral("`tmp.dll");
+// For what must happen "eventually", on a loaded machine.
+constexpr int kEventuallyMs = 30000;
+// A later start must be over this quickly once a copy runs.
+constexpr qint64 kSecondStartMs = 1000;
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// What shows that nobody wrote a file: the same file, not only the same bytes.
+struct FileStamp {
+    bool exists = false;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    QByteArray content;
+    bool operator==(const FileStamp &) const = default;
+};
+
+char *toString(const FileStamp &stamp)
+{
+    return qstrdup(qPrintable(stamp.exists ? QStringLiteral("inode %1, %2 bytes, modified at %3 ns")
+                                                 .arg(stamp.inode)
+                                                 .arg(stamp.size)
+                                                 .arg(stamp.modifiedNs)
+                                           : QStringLiteral("no file")));
+}
+
+FileStamp Stamp(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {true, quint64(status.st_ino), qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec, Contents(path)};
+}
+
+QStringList Entries(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool MakePrivateDirectory(const QString &path)
+{
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 &&
+           ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
+}
+
+// What has come in so far; nothing once the socket is closed.
+QByteArray Received(QLocalSocket &socket)
+{
+    return socket.isOpen() ? socket.readAll() : QByteArray();
+}
+
+// Sends a request as a later start would, and returns what comes back: an
+// answer as long as the proper one, or less if the other side closes first.
+QByteArray Ask(const QString &socketPath, const QByteArray &request = TSingleCopyGuard::ShowRequest)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(request);
+    QByteArray answer;
+    const QDeadlineTimer deadline(5000);
+    while (socket.state() == QLocalSocket::ConnectedState && answer.size() < TSingleCopyGuard::ShowAnswer.size() &&
+           !deadline.hasExpired()) {
+        socket.waitForReadyRead(100);
+        answer += Received(socket);
+    }
+    return answer + Received(socket);
+}
+
+// The lock file of the copies, held as the running copy holds it.
+class LockHolder {
+public:
+    explicit LockHolder(const QString &path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+    }
+    ~LockHolder()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Lock() const { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int fd_;
+};
+
+// What another user tries against the name of a victim's copies.
+enum class Attack { CreateLock, TakeLock, Listen, Connect, RemoveSocket };
+
+int UnixSocketAt(const QByteArray &path, bool listen)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto *raw = reinterpret_cast<const sockaddr *>(&address);
+    const int rc = listen ? ::bind(fd, raw, sizeof address) : ::connect(fd, raw, sizeof address);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return rc;
+}
+
+// Empty when the attempt was refused for want of permission, as it must be.
+QString Try(Attack attack, const QByteArray &lockPath, const QByteArray &socketPath)
+{
+    errno = 0;
+    int rc = -1;
+    switch (attack) {
+    case Attack::CreateLock:
+        rc = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0666);
+        break;
+    case Attack::TakeLock:
+        rc = ::open(lockPath.constData(), O_RDONLY);
+        if (rc >= 0)
+            rc = ::flock(rc, LOCK_EX | LOCK_NB);
+        break;
+    case Attack::Listen:
+        rc = UnixSocketAt(socketPath, true);
+        break;
+    case Attack::Connect:
+        rc = UnixSocketAt(socketPath, false);
+        break;
+    case Attack::RemoveSocket:
+        rc = ::unlink(socketPath.constData());
+        break;
+    }
+    if (rc >= 0)
+        return QStringLiteral("the attempt succeeded");
+    if (errno != EACCES)
+        return QStringLiteral("refused, but not for want of permission: %1")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
+std::exception_ptr Failure(const QString &kind, const QString &message)
+{
+    if (kind == QLatin1String("EOleSysError"))
+        return std::make_exception_ptr(EOleSysError(message));
+    if (kind == QLatin1String("EDatabaseError"))
+        return std::make_exception_ptr(EDatabaseError(message));
+    if (kind == QLatin1String("std::runtime_error"))
+        return std::make_exception_ptr(std::runtime_error(message.toStdString()));
+    return std::make_exception_ptr(42);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Attack)
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+    TApplication application_;
+    QByteArray embedded_;
+    QString caption_;
+
+    // Each test's own directories: the current directory of its copies and a
+    // private runtime directory, so that tests can run side by side.
+    std::unique_ptr<QTemporaryDir> root_;
+    QString work_;
+    QString runtime_;
+    std::vector<std::unique_ptr<QProcess>> copies_;
+
+    QString File() const { return QDir(work_).filePath(kFile); }
+    QString LockPath(const QString &directory) const
+    {
+        return QDir(directory).filePath(TSingleCopyGuard::LockFileName(caption_));
+    }
+    QString SocketPath(const QString &directory) const
+    {
+        return QDir(directory).filePath(TSingleCopyGuard::SocketFileName(caption_));
+    }
+
+    QProcessEnvironment Environment(const QString &runtimeDirectory) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory);
+        return environment;
+    }
+    QProcessEnvironment Environment() const { return Environment(runtime_); }
+
+    QProcess *Start(const QString &directory, const QProcessEnvironment &environment)
+    {
+        auto copy = std::make_unique<QProcess>();
+        copy->setProgram(kProgram);
+        copy->setWorkingDirectory(directory);
+        copy->setProcessEnvironment(environment);
+        copy->start();
+        copies_.push_back(std::move(copy));
+        return copies_.back().get();
+    }
+    QProcess *Start() { return Start(work_, Environment()); }
+
+    // Whether the copy runs its loop and answers later starts.
+    static bool Serving(const QString &socketPath, QProcess *copy)
+    {
+        const QDeadlineTimer deadline(kEventuallyMs);
+        while (!deadline.hasExpired()) {
+            if (copy->state() == QProcess::NotRunning)
+                return false;
+            if (Ask(socketPath) == TSingleCopyGuard::ShowAnswer)
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    // Starts a copy as the user would a second time; how long it took from
+    // its start to its end.
+    qint64 StartToEnd(QProcess *&copy, const QString &directory, const QProcessEnvironment &environment)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        copy = Start(directory, environment);
+        copy->waitForFinished(kEventuallyMs);
+        return clock.elapsed();
+    }
+
+    static QString Errors(QProcess *copy) { return QString::fromLocal8Bit(copy->readAllStandardError()); }
+
+private slots:
+    void initTestCase()
+    {
+        QFile resource(QStringLiteral(":/RCDATA/1"));
+        QVERIFY(resource.open(QIODevice::ReadOnly));
+        embedded_ = resource.readAll();
+        QVERIFY(!embedded_.isEmpty());
+        caption_ = TForm1().windowTitle();
+        QVERIFY(!caption_.isEmpty());
+    }
+
+    void init()
+    {
+        root_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(root_->isValid());
+        // Others may pass through, so that only the runtime directory's own
+        // mode keeps them out.
+        QCOMPARE(::chmod(QFile::encodeName(root_->path()).constData(), 0711), 0);
+        work_ = root_->filePath(QStringLiteral("work"));
+        runtime_ = root_->filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkdir(work_));
+        QVERIFY(MakePrivateDirectory(runtime_));
+    }
+
+    void cleanup()
+    {
+        for (const auto &copy : copies_) {
+            if (copy->state() != QProcess::NotRunning) {
+                copy->kill();
+                copy->waitForFinished(kEventuallyMs);
+            }
+        }
+        copies_.clear();
+        root_.reset();
+    }
+
+    void firstStartShouldWriteDirectoryAndRunUnderWindowCaption()
+    {
+        QProcess *first = Start();
+        QVERIFY2(Serving(SocketPath(runtime_), first), qPrintable(Errors(first)));
+        QCOMPARE(Contents(File()), embedded_);
+        QCOMPARE(first->state(), QProcess::Running);
+        // The copies meet under the window's own caption: the main program's
+        // literal and the caption must not drift apart.
+        QStringList expected{TSingleCopyGuard::LockFileName(caption_), TSingleCopyGuard::SocketFileName(caption_)};
+        expected.sort();
+        QCOMPARE(Entries(runtime_), expected);
+    }
+
+    void secondStartShouldEndAtOnceLeavingFirstUntouched_data()
+    {
+        QTest::addColumn<bool>("otherDirectory");
+        QTest::addColumn<bool>("fallbackRuntime");
+        QTest::newRow("in the same directory") << false << false;
+        QTest::newRow("in another directory") << true << false;
+        QTest::newRow("with no runtime directory set") << false << true;
+    }
+
+    void secondStartShouldEndAtOnceLeavingFirstUntouched()
+    {
+        QFETCH(bool, otherDirectory);
+        QFETCH(bool, fallbackRuntime);
+        QProcessEnvironment environment = Environment();
+        QString runtime = runtime_;
+        if (fallbackRuntime) {
+            // Qt's own fallback, under the temporary directory.
+            const QString temp = root_->filePath(QStringLiteral("tmp"));
+            QVERIFY(QDir().mkdir(temp));
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            environment.insert(QStringLiteral("TMPDIR"), temp);
+            const passwd *user = ::getpwuid(::geteuid());
+            QVERIFY(user);
+            runtime = QDir(temp).filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name));
+        }
+        QProcess *first = Start(work_, environment);
+        QVERIFY2(Serving(SocketPath(runtime), first), qPrintable(Errors(first)));
+        const FileStamp before = Stamp(File());
+        QVERIFY(before.exists);
+        const QStringList runtimeBefore = Entries(runtime);
+        const QString secondDirectory = otherDirectory ? root_->filePath(QStringLiteral("other")) : work_;
+        QVERIFY(QDir().mkpath(secondDirectory));
+        const QStringList secondBefore = Entries(secondDirectory);
+
+        QProcess *second = nullptr;
+        const qint64 took = StartToEnd(second, secondDirectory, environment);
+
+        QCOMPARE(second->state(), QProcess::NotRunning);
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY2(took < kSecondStartMs, qPrintable(QStringLiteral("the second start took %1 ms").arg(took)));
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(Stamp(File()), before);
+        QCOMPARE(Entries(secondDirectory), secondBefore);
+        QCOMPARE(Entries(runtime), runtimeBefore);
+        QVERIFY(Serving(SocketPath(runtime), first));
+    }
+
+    void shouldLeaveExactlyOneRunningWhenTwelveStartAtOnce()
+    {
+        std::vector<QProcess *> starts;
+        for (int i = 0; i < 12; ++i)
+            starts.push_back(Start());
+        const auto ended = [&] {
+            return std::count_if(starts.begin(), starts.end(),
+                                 [](QProcess *copy) { return copy->state() == QProcess::NotRunning; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended() >= 11, 2 * kEventuallyMs);
+        QCOMPARE(ended(), 11);
+        QProcess *survivor = nullptr;
+        for (QProcess *copy : starts) {
+            if (copy->state() != QProcess::NotRunning) {
+                survivor = copy;
+                continue;
+            }
+            QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(copy->exitCode() == 0, qPrintable(Errors(copy)));
+        }
+        QVERIFY(Serving(SocketPath(runtime_), survivor));
+        QCOMPARE(Contents(File()), embedded_);
+    }
+
+    void nextStartShouldRunAfterCopyEnded_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("whileServing");
+        QTest::newRow("killed while serving") << int(SIGKILL) << true;
+        QTest::newRow("killed while writing the directory") << int(SIGKILL) << false;
+        QTest::newRow("terminated") << int(SIGTERM) << true;
+        QTest::newRow("interrupted") << int(SIGINT) << true;
+        QTest::newRow("hung up") << int(SIGHUP) << true;
+    }
+
+    void nextStartShouldRunAfterCopyEnded()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, whileServing);
+        QProcess *first = Start();
+        if (whileServing)
+            QVERIFY2(Serving(SocketPath(runtime_), first), qPrintable(Errors(first)));
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(File()), kEventuallyMs);
+
+        QCOMPARE(::kill(pid_t(first->processId()), signal), 0);
+        QVERIFY(first->waitForFinished(kEventuallyMs));
+        if (signal == SIGKILL) {
+            QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+            if (whileServing)  // what the killed copy left: the next start must not be misled by it
+                QVERIFY(QFileInfo::exists(SocketPath(runtime_)));
+        } else {
+            // As a close of the window: the loop ends, the window is
+            // destroyed, and the directory stays on disk.
+            QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(first->exitCode() == 0, qPrintable(Errors(first)));
+            QCOMPARE(Contents(File()), embedded_);
+        }
+
+        QProcess *next = Start();
+        QVERIFY2(Serving(SocketPath(runtime_), next), qPrintable(Errors(next)));
+        QCOMPARE(Contents(File()), embedded_);
+    }
+
+    void otherUserShouldNotReachTheName_data()
+    {
+        QTest::addColumn<Attack>("attack");
+        QTest::addColumn<bool>("beforeStart");
+        QTest::newRow("lock file planted before the start") << Attack::CreateLock << true;
+        QTest::newRow("listener planted before the start") << Attack::Listen << true;
+        QTest::newRow("lock taken while a copy runs") << Attack::TakeLock << false;
+        QTest::newRow("listener while a copy runs") << Attack::Listen << false;
+        QTest::newRow("request to the running copy") << Attack::Connect << false;
+        QTest::newRow("socket removed while a copy runs") << Attack::RemoveSocket << false;
+    }
+
+    void otherUserShouldNotReachTheName()
+    {
+        QFETCH(Attack, attack);
+        QFETCH(bool, beforeStart);
+        if (::geteuid() != 0)
+            QSKIP("Acting as another user needs root.");
+        const QByteArray lockPath = QFile::encodeName(LockPath(runtime_));
+        const QByteArray socketPath = QFile::encodeName(SocketPath(runtime_));
+        const auto attempt = [&] {
+            return Unprivileged::runAsUnprivileged([&] { return Try(attack, lockPath, socketPath); });
+        };
+
+        QProcess *victim = nullptr;
+        if (!beforeStart) {
+            victim = Start();
+            QVERIFY2(Serving(SocketPath(runtime_), victim), qPrintable(Errors(victim)));
+        }
+        const auto result = attempt();
+        QVERIFY2(result.completed, qPrintable(result.report));
+        QVERIFY2(result.report.isEmpty(), qPrintable(result.report));
+        if (beforeStart)
+            victim = Start();
+        QVERIFY2(Serving(SocketPath(runtime_), victim), qPrintable(Errors(victim)));
+        QProcess *second = nullptr;
+        QVERIFY(StartToEnd(second, work_, Environment()) < kSecondStartMs);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(victim->state(), QProcess::Running);
+    }
+
+    void shouldRunWithoutCheckInRuntimeDirectoryNotPrivate_data()
+    {
+        QTest::addColumn<QString>("xdgRuntimeDir");
+        QTest::addColumn<QString>("plantedIn");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        // plantedIn: where a fake running copy (lock held, listening) waits.
+        QTest::newRow("open to everyone") << "open" << "open" << 0777 << false;
+        QTest::newRow("open to the group") << "group" << "group" << 0770 << false;
+        QTest::newRow("readable by others") << "readable" << "readable" << 0755 << false;
+        QTest::newRow("another user's") << "theirs" << "theirs" << 0700 << true;
+        QTest::newRow("a symbolic link") << "link" << "target" << 0700 << false;
+        QTest::newRow("a relative path") << "relative" << "work/relative" << 0700 << false;
+    }
+
+    void shouldRunWithoutCheckInRuntimeDirectoryNotPrivate()
+    {
+        QFETCH(QString, xdgRuntimeDir);
+        QFETCH(QString, plantedIn);
+        QFETCH(int, mode);
+        QFETCH(bool, otherOwner);
+        if (otherOwner && ::geteuid() != 0)
+            QSKIP("Giving a directory to another user needs root.");
+        const QString planted = root_->filePath(plantedIn);
+        const QByteArray plantedName = QFile::encodeName(planted);
+        QVERIFY(QDir().mkpath(planted));
+        QCOMPARE(::chmod(plantedName.constData(), mode_t(mode)), 0);
+        if (otherOwner)
+            QCOMPARE(::chown(plantedName.constData(), Unprivileged::kNobody, Unprivileged::kNobody), 0);
+        QString runtime = planted;
+        if (xdgRuntimeDir == QLatin1String("link")) {
+            runtime = root_->filePath(xdgRuntimeDir);
+            QVERIFY(QFile::link(planted, runtime));
+        } else if (xdgRuntimeDir == QLatin1String("relative")) {
+            runtime = xdgRuntimeDir;
+        }
+
+        // Would the copy use the directory, this would make it end at once.
+        LockHolder lock(LockPath(planted));
+        QVERIFY(lock.Lock());
+        QLocalServer fake;
+        QVERIFY2(fake.listen(SocketPath(planted)), qPrintable(fake.errorString()));
+        const QStringList before = Entries(planted);
+
+        QProcess *copy = Start(work_, Environment(runtime));
+        QTRY_VERIFY_WITH_TIMEOUT(copy->state() == QProcess::NotRunning || QFileInfo(File()).size() == embedded_.size(),
+                                 kEventuallyMs);
+        QTest::qWait(300);
+        QVERIFY2(copy->state() == QProcess::Running, qPrintable(Errors(copy)));
+        QCOMPARE(Contents(File()), embedded_);
+        bool timedOut = false;
+        QVERIFY2(!fake.waitForNewConnection(0, &timedOut), "the copy asked the planted listener");
+        QCOMPARE(Entries(planted), before);
+    }
+
+    void runningCopyShouldSurviveBadClients_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("clients");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("other bytes") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 1 << false;
+        QTest::newRow("request in capitals") << TSingleCopyGuard::ShowRequest.toUpper() << 1 << false;
+        QTest::newRow("huge request") << QByteArray(4 << 20, 'x') << 1 << false;
+        QTest::newRow("request cut short") << TSingleCopyGuard::ShowRequest.chopped(1) << 1 << false;
+        QTest::newRow("silence") << QByteArray() << 1 << false;
+        QTest::newRow("thirty silent clients") << QByteArray() << 30 << false;
+        QTest::newRow("request followed by more") << TSingleCopyGuard::ShowRequest + QByteArray(1 << 20, 'x') << 1
+                                                  << true;
+    }
+
+    void runningCopyShouldSurviveBadClients()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(int, clients);
+        QFETCH(bool, answered);
+        QProcess *first = Start();
+        QVERIFY2(Serving(SocketPath(runtime_), first), qPrintable(Errors(first)));
+
+        std::vector<std::unique_ptr<QLocalSocket>> sockets;
+        for (int i = 0; i < clients; ++i) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(SocketPath(runtime_));
+            QVERIFY(socket->waitForConnected(kEventuallyMs));
+            socket->write(payload);
+            socket->flush();
+            sockets.push_back(std::move(socket));
+        }
+        // A proper start is still served while those clients hang on.
+        QProcess *second = nullptr;
+        const qint64 took = StartToEnd(second, work_, Environment());
+        QVERIFY2(took < kSecondStartMs, qPrintable(QStringLiteral("the second start took %1 ms").arg(took)));
+        QCOMPARE(second->exitCode(), 0);
+
+        for (const auto &socket : sockets) {
+            QByteArray answer;
+            const QDeadlineTimer deadline(kEventuallyMs);
+            while (socket->state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
+                socket->waitForReadyRead(100);
+                answer += Received(*socket);
+            }
+            answer += Received(*socket);
+            QVERIFY2(socket->state() != QLocalSocket::ConnectedState, "the running copy kept waiting for the client");
+            QCOMPARE(answer, answered ? TSingleCopyGuard::ShowAnswer : QByteArray());
+        }
+        QCOMPARE(first->state(), QProcess::Running);
+        QVERIFY(Serving(SocketPath(runtime_), first));
+    }
+
+    // Here the test stands in for the running copy, to see what a later
+    // start sends it and how long that start waits.
+    void secondStartShouldHandOverToLockHolder_data()
+    {
+        QTest::addColumn<bool>("holdLock");
+        QTest::addColumn<int>("listenAfterMs");  // -1: never
+        QTest::addColumn<int>("answerAfterMs");  // -1: never
+        QTest::newRow("holder answers at once") << true << 0 << 0;
+        QTest::newRow("holder answers late") << true << 0 << 1500;
+        QTest::newRow("holder listens late") << true << 1500 << 0;
+        QTest::newRow("holder never answers") << true << 0 << -1;
+        QTest::newRow("holder never listens") << true << -1 << -1;
+        QTest::newRow("listener without the lock") << false << 0 << -1;
+    }
+
+    void secondStartShouldHandOverToLockHolder()
+    {
+        QFETCH(bool, holdLock);
+        QFETCH(int, listenAfterMs);
+        QFETCH(int, answerAfterMs);
+        LockHolder lock(LockPath(runtime_));
+        if (holdLock)
+            QVERIFY(lock.Lock());
+        QLocalServer holder;
+        if (listenAfterMs == 0)
+            QVERIFY2(holder.listen(SocketPath(runtime_)), qPrintable(holder.errorString()));
+
+        QProcess *copy = Start();
+        QVERIFY(copy->waitForStarted(kEventuallyMs));
+        if (!holdLock) {
+            // Only the lock says who runs: this copy does, and takes the name over.
+            const FileStamp planted = Stamp(SocketPath(runtime_));
+            QTRY_VERIFY_WITH_TIMEOUT(copy->state() == QProcess::NotRunning ||
+                                         Stamp(SocketPath(runtime_)).inode != planted.inode,
+                                     kEventuallyMs);
+            QVERIFY2(Serving(SocketPath(runtime_), copy), qPrintable(Errors(copy)));
+            bool timedOut = false;
+            QVERIFY(!holder.waitForNewConnection(0, &timedOut));
+            QCOMPARE(Contents(File()), embedded_);
+            return;
+        }
+        if (listenAfterMs > 0) {
+            QTest::qWait(listenAfterMs);
+            QVERIFY2(copy->state() == QProcess::Running, "the later start did not wait for the starting copy");
+            QVERIFY2(holder.listen(SocketPath(runtime_)), qPrintable(holder.errorString()));
+        }
+        if (listenAfterMs >= 0) {
+            QVERIFY(holder.waitForNewConnection(kEventuallyMs));
+            QLocalSocket *client = holder.nextPendingConnection();
+            QByteArray request;
+            const QDeadlineTimer deadline(kEventuallyMs);
+            while (request.size() < TSingleCopyGuard::ShowRequest.size() && !deadline.hasExpired() &&
+                   client->state() == QLocalSocket::ConnectedState) {
+                client->waitForReadyRead(100);
+                request += Received(*client);
+            }
+            QCOMPARE(request, TSingleCopyGuard::ShowRequest);
+            if (answerAfterMs >= 0) {
+                QTest::qWait(answerAfterMs);
+                QVERIFY2(copy->state() == QProcess::Running, "the later start did not wait for the answer");
+                QElapsedTimer sinceAnswer;
+                sinceAnswer.start();
+                client->write(TSingleCopyGuard::ShowAnswer);
+                QVERIFY(client->waitForBytesWritten(kEventuallyMs));
+                QVERIFY(copy->waitForFinished(kEventuallyMs));
+                QVERIFY2(sinceAnswer.elapsed() < kSecondStartMs,
+                         qPrintable(QStringLiteral("ended %1 ms after the answer").arg(sinceAnswer.elapsed())));
+            }
+        }
+        if (copy->state() != QProcess::NotRunning)
+            QVERIFY(copy->waitForFinished(kEventuallyMs));
+        QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy->exitCode(), 0);
+        QCOMPARE(Entries(work_), QStringList());
+    }
+
+    // In this process: what the running copy does with a request, as the
+    // window system shows it.
+    void showRequestShouldBringOnlyShownWindowForward_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("shown window, request") << "shown" << TSingleCopyGuard::ShowRequest << true << true;
+        QTest::newRow("shown window, other bytes") << "shown" << QByteArray("hello\n") << false << false;
+        QTest::newRow("minimised window, request") << "minimised" << TSingleCopyGuard::ShowRequest << true << false;
+        QTest::newRow("hidden window, request") << "hidden" << TSingleCopyGuard::ShowRequest << true << false;
+    }
+
+    void showRequestShouldBringOnlyShownWindowForward()
+    {
+        QFETCH(QString, state);
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, answered);
+        QFETCH(bool, active);
+        QWidget window;
+        QWidget other;
+        if (state == QLatin1String("shown"))
+            window.show();
+        else if (state == QLatin1String("minimised"))
+            window.showMinimized();
+        other.show();
+        other.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &other);
+
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_));
+        const QString caption = QStringLiteral("A window of this test");
+        TSingleCopyGuard guard(caption);
+        const bool running = guard.Claim();
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        QVERIFY(running);
+        guard.Listen(&window);
+
+        QLocalSocket client;
+        QByteArray answer;
+        connect(&client, &QLocalSocket::readyRead, this, [&] { answer += Received(client); });
+        client.connectToServer(QDir(runtime_).filePath(TSingleCopyGuard::SocketFileName(caption)));
+        client.write(payload);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            answer.size() >= TSingleCopyGuard::ShowAnswer.size() || client.state() == QLocalSocket::UnconnectedState,
+            kEventuallyMs);
+        answer += Received(client);
+        QCOMPARE(answer, answered ? TSingleCopyGuard::ShowAnswer : QByteArray());
+        if (active) {
+            QTRY_COMPARE(QApplication::activeWindow(), &window);
+        } else {
+            QTest::qWait(200);
+            QCOMPARE(QApplication::activeWindow(), &other);
+        }
+        QCOMPARE(window.isMinimized(), state == QLatin1String("minimised"));
+        QCOMPARE(window.isVisible(), state != QLatin1String("hidden"));
+    }
+
+    void namesShouldIgnoreLetterCase_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("same");
+        QString toggled = caption_;
+        for (QChar &c : toggled)
+            c = c.isUpper() ? c.toLower() : c.toUpper();
+        QTest::newRow("the caption") << caption_ << true;
+        QTest::newRow("in capitals") << caption_.toUpper() << true;
+        QTest::newRow("in small letters") << caption_.toLower() << true;
+        QTest::newRow("with every letter's case swapped") << toggled << true;
+        QTest::newRow("another year")
+            << QString(caption_).replace(QStringLiteral("2005"), QStringLiteral("2006")) << false;
+        QTest::newRow("with a trailing blank") << caption_ + u' ' << false;
+        QTest::newRow("the application title") << QStringLiteral("Vekora 3") << false;
+    }
+
+    void namesShouldIgnoreLetterCase()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, same);
+        QCOMPARE(TSingleCopyGuard::LockFileName(caption) == TSingleCopyGuard::LockFileName(caption_), same);
+        QCOMPARE(TSingleCopyGuard::SocketFileName(caption) == TSingleCopyGuard::SocketFileName(caption_), same);
+        QVERIFY(TSingleCopyGuard::LockFileName(caption) != TSingleCopyGuard::SocketFileName(caption));
+        const QStringList names{TSingleCopyGuard::LockFileName(caption), TSingleCopyGuard::SocketFileName(caption)};
+        for (const QString &name : names) {
+            QVERIFY2(!name.contains(u'/') && !name.startsWith(u'.') && QString::fromLatin1(name.toLatin1()) == name,
+                     qPrintable(name));
+        }
+    }
+
+    void fatalErrorTextShouldNameFailureAndPlace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<quintptr>("address");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("message without full stop")
+            << "EOleSysError" << "Class not registered" << quintptr(0x4A2B1)
+            << "Exception EOleSysError in module Vekora3 at 0004A2B1.\nClass not registered.\n";
+        QTest::newRow("message with full stop")
+            << "EDatabaseError" << "Provider cannot be found." << quintptr(0x10)
+            << "Exception EDatabaseError in module Vekora3 at 00000010.\nProvider cannot be found.\n";
+        QTest::newRow("message ending in an exclamation mark")
+            << "EOleSysError" << "Ошибка!" << quintptr(0)
+            << "Exception EOleSysError in module Vekora3 at 00000000.\nОшибка!.\n";
+        QTest::newRow("message ending in a blank")
+            << "EOleSysError" << "Ошибка " << quintptr(0xFFFFFFFF)
+            << "Exception EOleSysError in module Vekora3 at FFFFFFFF.\nОшибка .\n";
+        QTest::newRow("empty message") << "EOleSysError" << "" << quintptr(0xABCDEF)
+                                       << "Exception EOleSysError in module Vekora3 at 00ABCDEF.\n\n";
+        QTest::newRow("message with percent signs")
+            << "EOleSysError" << "%1 of %2 at 100%" << quintptr(0)
+            << "Exception EOleSysError in module Vekora3 at 00000000.\n%1 of %2 at 100%.\n";
+        QTest::newRow("standard library failure")
+            << "std::runtime_error" << "no component" << quintptr(0)
+            << "Exception std::runtime_error in module Vekora3 at 00000000.\nno component.\n";
+        QTest::newRow("not an exception class") << "int" << "" << quintptr(0)
+                                                << "Exception int in module Vekora3 at 00000000.\n\n";
+    }
+
+    void fatalErrorTextShouldNameFailureAndPlace()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QFETCH(quintptr, address);
+        QFETCH(QString, expected);
+        QCOMPARE(FatalErrorText(Failure(kind, message), QStringLiteral("Vekora3"), address), expected);
+    }
+
+    void fatalErrorBoxShouldBeOwnerlessModalApplicationError()
+    {
+        struct Seen {
+            bool shown = false;
+            QString title, text;
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            QMessageBox::StandardButtons buttons;
+            bool owned = true;
+            Qt::WindowModality modality = Qt::NonModal;
+        } seen;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                    box->parentWidget() != nullptr, box->windowModality()};
+            box->done(QMessageBox::Ok);
+        });
+        answerer.start(5);
+        ShowFatalError(Failure(QStringLiteral("EOleSysError"), QStringLiteral("Class not registered")), nullptr);
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.title, QStringLiteral("Application Error"));
+        QCOMPARE(seen.text, QStringLiteral("Exception EOleSysError in module tst_startup at 00000000.\n"
+                                           "Class not registered.\n"));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(!seen.owned);
+        QCOMPARE(seen.modality, Qt::ApplicationModal);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
