@@ -280,12 +280,17 @@ void TDBGrid::Rebind()
 
 void TDBGrid::Refresh(bool keepPlace)
 {
-    const int top = verticalScrollBar()->value();
-    const int left = horizontalScrollBar()->value();
+    // While the rows are hidden the grid has one row and cannot scroll: the
+    // place they were shown from is kept aside for when they come back.
+    const QPoint place = rowsShown_ ? QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) : hiddenPlace_;
+    if (rowsShown_ && !RowsShown())
+        hiddenPlace_ = place;
     model_->Reset();
+    rowsShown_ = RowsShown();
     if (keepPlace) {
-        verticalScrollBar()->setValue(top);
-        horizontalScrollBar()->setValue(left);
+        updateGeometries();  // the scroll ranges of the new rows, now rather than at the next layout
+        horizontalScrollBar()->setValue(place.x());
+        verticalScrollBar()->setValue(place.y());
     }
     ShowCurrent(!keepPlace);
 }

@@ -161,6 +161,8 @@ private:
     std::vector<std::unique_ptr<TColumn>> columns_;
     TDBGridColumns columnsByPosition_{this};
     bool showingCurrent_ = false;
+    bool rowsShown_ = false;
+    QPoint hiddenPlace_;
     DBGridModel *model_;
     TColor color_ = clWhite;
     TColor fixedColor_ = 0x00C0C0C0;
