@@ -1,5 +1,6 @@
 #include "TDBGrid.h"
 
+#include "Appearance.h"
 #include "TForm.h"
 #include "data/TADOTable.h"
 #include "data/TDataSource.h"
@@ -157,9 +158,7 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), model_(new DBGridModel(t
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setFixedHeight(19);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, Qt::black);
-    setPalette(p);
+    SetPaletteColor(this, QPalette::WindowText, clBlack);
     SetFontHeight(fontHeight_);
 }
 
@@ -176,9 +175,7 @@ void TDBGrid::SetFocus() { FocusControl(this); }
 void TDBGrid::SetColor(TColor color)
 {
     color_ = color;
-    QPalette p = palette();
-    p.setColor(QPalette::Base, ColorToQColor(color));
-    setPalette(p);
+    SetPaletteColor(this, QPalette::Base, color);
     viewport()->update();
 }
 

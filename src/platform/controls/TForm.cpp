@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "Appearance.h"
 #include "system/TApplication.h"
 
 #include <QEvent>
@@ -15,9 +16,7 @@ TForm::TForm(QWidget *parent) : QWidget(parent)
 void TForm::SetColor(TColor color)
 {
     color_ = color;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, ColorToQColor(color));
-    setPalette(p);
+    SetPaletteColor(this, QPalette::Window, color);
 }
 
 void TForm::SetFontName(const QString &name)

@@ -1,5 +1,6 @@
 #include "TLabel.h"
 
+#include "Appearance.h"
 #include "system/TApplication.h"
 
 #include <QMouseEvent>
@@ -13,10 +14,7 @@ TLabel::TLabel(QWidget *parent) : QLabel(parent)
 void TLabel::SetColor(TColor color)
 {
     color_ = color;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, ColorToQColor(color));
-    setPalette(p);
-    update();
+    SetPaletteColor(this, QPalette::Window, color);
 }
 
 void TLabel::mouseReleaseEvent(QMouseEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TColor.h"
+#include "Appearance.h"
 
 #include <QFrame>
 
@@ -11,9 +11,7 @@ class TPanel : public QFrame {
 public:
     explicit TPanel(QWidget *parent = nullptr) : QFrame(parent)
     {
-        setFrameStyle(QFrame::Box | QFrame::Plain);
-        setLineWidth(1);
-        setAutoFillBackground(true);
+        MakeFlatFrame(this);
         SetColor(color_);
     }
 
@@ -21,10 +19,7 @@ public:
     void SetColor(TColor color)
     {
         color_ = color;
-        QPalette p = palette();
-        p.setColor(QPalette::Window, ColorToQColor(color));
-        p.setColor(QPalette::WindowText, Qt::black);
-        setPalette(p);
+        SetPaletteColor(this, QPalette::Window, color);
     }
 
 private:

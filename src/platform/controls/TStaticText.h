@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TColor.h"
+#include "Appearance.h"
 
 #include <QLabel>
 
@@ -12,9 +12,7 @@ class TStaticText : public QLabel {
 public:
     explicit TStaticText(QWidget *parent = nullptr) : QLabel(parent)
     {
-        setFrameStyle(QFrame::Box | QFrame::Plain);
-        setLineWidth(1);
-        setAutoFillBackground(true);
+        MakeFlatFrame(this);
         SetColor(color_);
     }
 
@@ -24,10 +22,7 @@ public:
     void SetColor(TColor color)
     {
         color_ = color;
-        QPalette p = palette();
-        p.setColor(QPalette::Window, ColorToQColor(color));
-        p.setColor(QPalette::WindowText, Qt::black);
-        setPalette(p);
+        SetPaletteColor(this, QPalette::Window, color);
     }
 
 private:

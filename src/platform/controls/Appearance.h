@@ -1,0 +1,14 @@
+#pragma once
+
+#include "TColor.h"
+
+#include <QPalette>
+
+class QFrame;
+class QWidget;
+
+// Fills the widget's role with the colour.
+void SetPaletteColor(QWidget *widget, QPalette::ColorRole role, TColor color);
+
+// A flat box: a one-pixel black frame around its own background colour.
+void MakeFlatFrame(QFrame *frame);
