@@ -7,6 +7,7 @@
 #include "data/TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/WindowFixture.h"
 
 #include <QHeaderView>
 #include <QTemporaryDir>
@@ -88,15 +89,6 @@ void DragBorder(TForm1 &form, int by)
     QTest::mouseRelease(row, Qt::LeftButton, {}, from + QPoint(by, 0));
 }
 
-QStringList ColumnTexts(TForm1 &form, int column)
-{
-    QStringList texts;
-    QAbstractItemModel *model = form.DBGrid1->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        texts << model->data(model->index(row, column)).toString();
-    return texts;
-}
-
 // Records the widths of the columns as the title row is painted for the first time.
 class FirstPaintWidths : public QObject {
 public:
@@ -128,27 +120,14 @@ class ColumnsTest : public QObject {
 
     TForm1 &Made(bool open)
     {
-        form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
-        form_->ADOTable1->ConnectionString = DirectoryFixture::ConnectionStringFor(fixture_);
-        if (open)
-            form_->ADOTable1->Open();
-        form_->DataSource1->SetEnabled(false);
+        form_ = WindowFixture::MakeOver(fixture_, open);
         return *form_;
-    }
-
-    void Show(TForm1 &form)
-    {
-        form.show();
-        form.activateWindow();
-        if (!QTest::qWaitForWindowActive(&form))
-            qWarning("window not active");
     }
 
     TForm1 &Shown(bool open = true)
     {
         TForm1 &form = Made(open);
-        Show(form);
+        WindowFixture::ShowActive(form);
         return form;
     }
 
@@ -196,7 +175,7 @@ private slots:
         FirstPaintWidths firstPaint(form);
         if (beforeShowing)
             form.resize(clientWidth, form.height());
-        Show(form);
+        WindowFixture::ShowActive(form);
         QTRY_VERIFY(firstPaint.widths.has_value());
         if (beforeShowing) {
             // The layout's own widths never show.
@@ -282,7 +261,7 @@ private slots:
 
         form.Edit1->setText(QStringLiteral("И"));
         QCOMPARE(form.Label7->Caption(), QStringLiteral("Найдено 4 строк"));
-        QCOMPARE(ColumnTexts(form, column), ordered);
+        QCOMPARE(WindowFixture::ColumnTexts(form.DBGrid1, column), ordered);
         QCOMPARE(form.ADOTable1->RecNo(), 0);
         QCOMPARE(form.ADOTable1->Sort(), sort);
     }

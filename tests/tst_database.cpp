@@ -7,12 +7,13 @@
 #include "data/TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/TemporaryCurrentDirectory.h"
 #include "support/Unprivileged.h"
+#include "support/WindowFixture.h"
 #include "system/TApplication.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
@@ -46,12 +47,14 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// What a window creation left behind, in one line, for the child cases.
-QString Outcome(TForm1 &form, const MessageBoxCatcher &catcher)
+// What creating the window leaves behind, in one line, for the child cases.
+QString CreationOutcome()
 {
+    MessageBoxCatcher catcher;
+    const auto form = WindowFixture::Create();
     return QStringLiteral("%1|%2|%3|%4")
-        .arg(catcher.Texts().join(u'/'), form.ADOTable1->Active() ? "open" : "closed",
-             form.DataSource1->Enabled() ? "on" : "off", form.Label7->Caption());
+        .arg(catcher.Texts().join(u'/'), form->ADOTable1->Active() ? "open" : "closed",
+             form->DataSource1->Enabled() ? "on" : "off", form->Label7->Caption());
 }
 
 }  // namespace
@@ -60,17 +63,8 @@ class DatabaseTest : public QObject {
     Q_OBJECT
 
     TApplication application_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString oldCurrent_;
+    std::unique_ptr<TemporaryCurrentDirectory> dir_;
     QByteArray embedded_;
-
-    static std::unique_ptr<TForm1> CreateWindow()
-    {
-        auto form = std::make_unique<TForm1>();
-        Form1 = form.get();
-        form->DoCreate();
-        return form;
-    }
 
     QString FullPath() const { return QDir(dir_->path()).filePath(kFile); }
 
@@ -86,18 +80,17 @@ private slots:
 
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
+        dir_ = std::make_unique<TemporaryCurrentDirectory>();
         QVERIFY(dir_->isValid());
-        oldCurrent_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_->path()));
+        QVERIFY(dir_->entered());
     }
 
-    void cleanup() { QDir::setCurrent(oldCurrent_); }
+    void cleanup() { dir_.reset(); }
 
     void shouldWriteDatabaseAndShowEntryCountInFreshDirectory()
     {
         MessageBoxCatcher catcher;
-        auto form = CreateWindow();
+        auto form = WindowFixture::Create();
         QCOMPARE(catcher.Texts(), QStringList());
         QCOMPARE(Contents(FullPath()), embedded_);
         QVERIFY(form->ADOTable1->Active());
@@ -116,7 +109,7 @@ private slots:
     {
         WriteFile(FullPath(), QByteArray(embedded_.size() + 100'000, 'x'));
         MessageBoxCatcher catcher;
-        auto form = CreateWindow();
+        auto form = WindowFixture::Create();
         QCOMPARE(catcher.Texts(), QStringList());
         QCOMPARE(Contents(FullPath()), embedded_);
         QCOMPARE(form->ADOTable1->RecordCount(), 42869);
@@ -126,14 +119,14 @@ private slots:
     {
         {
             MessageBoxCatcher catcher;
-            auto form = CreateWindow();
+            auto form = WindowFixture::Create();
             form->DoDestroy();
             QVERIFY(!form->ADOTable1->Active());
         }
         QCOMPARE(Contents(FullPath()), embedded_);
         // The next start in the same directory replaces it without a word.
         MessageBoxCatcher catcher;
-        auto form = CreateWindow();
+        auto form = WindowFixture::Create();
         QCOMPARE(catcher.Texts(), QStringList());
         QVERIFY(form->ADOTable1->Active());
     }
@@ -165,7 +158,7 @@ private slots:
         const QByteArray before = Contents(victim);
 
         MessageBoxCatcher catcher;
-        auto form = CreateWindow();
+        auto form = WindowFixture::Create();
         QCOMPARE(catcher.boxes.size(), 1);
         const MessageBoxCatcher::Box &box = catcher.boxes.front();
         QCOMPARE(box.text, QStringLiteral("Cannot create file \"%1\". %2.").arg(FullPath(), reason));
@@ -185,11 +178,7 @@ private slots:
         WriteFile(FullPath(), "read-only copy");
         QVERIFY(QFile::setPermissions(FullPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0777), 0);
-        const auto result = Unprivileged::runAsUnprivileged([&] {
-            MessageBoxCatcher catcher;
-            auto form = CreateWindow();
-            return Outcome(*form, catcher);
-        });
+        const auto result = Unprivileged::runAsUnprivileged(CreationOutcome);
         QVERIFY2(result.completed, qPrintable(result.report));
         QCOMPARE(result.report,
                  QStringLiteral("Cannot create file \"%1\". Permission denied.|closed|on|").arg(FullPath()));
@@ -202,9 +191,7 @@ private slots:
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{100'000, 100'000};
             setrlimit(RLIMIT_FSIZE, &limit);
-            MessageBoxCatcher catcher;
-            auto form = CreateWindow();
-            return Outcome(*form, catcher);
+            return CreationOutcome();
         });
         QVERIFY2(result.completed, qPrintable(result.report));
         QCOMPARE(result.report, QStringLiteral("Stream write error.|closed|on|"));
@@ -212,7 +199,7 @@ private slots:
         QVERIFY(written > 0 && written <= 100'000);
         // The next start, with room to write, replaces the short file.
         MessageBoxCatcher catcher;
-        auto form = CreateWindow();
+        auto form = WindowFixture::Create();
         QCOMPARE(catcher.Texts(), QStringList());
         QCOMPARE(Contents(FullPath()), embedded_);
     }

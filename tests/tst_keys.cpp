@@ -2,9 +2,9 @@
 // before a search box takes them; pasted text goes in as it is.
 #include "Unit1.h"
 #include "data/TADOTable.h"
-#include "data/TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/WindowFixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,18 +53,6 @@ const QHash<QChar, QChar> &Changed()
 
 const QString kCapitals = QStringLiteral("АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
 
-// Latin characters through QTest's own key mapping, the others as key events
-// that carry the character.
-void Type(QWidget *box, const QString &keys)
-{
-    for (QChar c : keys) {
-        if (c.unicode() < 0x80)
-            QTest::keyClicks(box, QString(c));
-        else
-            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 const char *const kHeads[6] = {"ФАМИЛИЯ", "ДОЛЖНОСТЬ", "УЛИЦА", "ДОМ", "КВАРТИРА", "ТЕЛЕФОН"};
 
 QString SoleClause(int box, const QString &text)
@@ -94,14 +82,8 @@ class KeysTest : public QObject {
     // The window over a one-entry directory, shown, with the box focused.
     TEdit *FocusedBox(int index)
     {
-        form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
-        form_->ADOTable1->ConnectionString = DirectoryFixture::ConnectionStringFor(fixture_);
-        form_->ADOTable1->Open();
-        form_->DataSource1->SetEnabled(false);
-        form_->show();
-        if (!QTest::qWaitForWindowExposed(form_.get()))
-            qWarning("window not exposed");
+        form_ = WindowFixture::MakeOver(fixture_);
+        WindowFixture::ShowExposed(*form_);
         TEdit *box = Box(index);
         box->setFocus();
         return box;
@@ -208,7 +190,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, text);
         TEdit *edit = FocusedBox(box);
-        Type(edit, keys);
+        WindowFixture::Type(edit, keys);
         QCOMPARE(edit->Text(), text);
         // The search sees the translated text.
         QCOMPARE(form_->ADOTable1->Filter(), SoleClause(box, text));
@@ -217,7 +199,7 @@ private slots:
     void shouldDeleteWithBackspace()
     {
         TEdit *edit = FocusedBox(3);
-        Type(edit, QStringLiteral("ljv"));
+        WindowFixture::Type(edit, QStringLiteral("ljv"));
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(edit->Text(), QStringLiteral("ДО"));
         QCOMPARE(form_->ADOTable1->Filter(), SoleClause(3, QStringLiteral("ДО")));
@@ -246,11 +228,11 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, text);
         TEdit *edit = FocusedBox(box);
-        Type(edit, keys);
+        WindowFixture::Type(edit, keys);
         QCOMPARE(edit->Text(), text);
         // A full box still takes a typed character over its selection.
         edit->selectAll();
-        Type(edit, QStringLiteral("z"));
+        WindowFixture::Type(edit, QStringLiteral("z"));
         QCOMPARE(edit->Text(), QStringLiteral("Я"));
     }
 

@@ -4,6 +4,7 @@
 #include "controls/TDBGrid.h"
 #include "data/TADOTable.h"
 #include "data/TDataSource.h"
+#include "support/WindowFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -31,10 +32,7 @@ class LayoutTest : public QObject {
     TForm1 &Shown()
     {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        form_->activateWindow();
-        if (!QTest::qWaitForWindowActive(form_.get()))
-            qWarning("window not active");
+        WindowFixture::ShowActive(*form_);
         return *form_;
     }
 

@@ -307,28 +307,43 @@ private slots:
         QCOMPARE(last.openedCustom, made);
     }
 
+    void shouldKeepPlaceAndCurrentEntryWhenRecolouring_data()
+    {
+        QTest::addColumn<bool>("byScrollBar");
+        QTest::newRow("view scrolled by the scroll bar") << true;
+        QTest::newRow("view scrolled by moving down and back up") << false;
+    }
     void shouldKeepPlaceAndCurrentEntryWhenRecolouring()
     {
+        QFETCH(bool, byScrollBar);
         TForm1 &form = Shown();
         form.Edit1->setText(QStringLiteral("Р"));
-        const int current = 27;  // a "д" row
+        const int current = 27;
         QCOMPARE(CodeOfRow(current), QStringLiteral("д"));
-        form.ADOTable1->SetRecNo(current);
-        form.DBGrid1->verticalScrollBar()->setValue(20);
-        QCOMPARE(form.DBGrid1->rowAt(0), 20);
+        // Either way the view starts below the first entry and above the current one.
+        if (byScrollBar) {
+            form.ADOTable1->SetRecNo(current);
+            form.DBGrid1->verticalScrollBar()->setValue(20);
+        } else {
+            form.ADOTable1->SetRecNo(40);
+            form.ADOTable1->SetRecNo(current);
+        }
+        const int top = form.DBGrid1->verticalScrollBar()->value();
+        QVERIFY(top > 0 && top < current);
+        QCOMPARE(form.DBGrid1->rowAt(0), top);
         const QString filter = form.ADOTable1->Filter();
         QTRY_VERIFY2(RowsFault(form, {}, 0).isEmpty(), qPrintable(RowsFault(form, {}, 0)));
 
         const TColor chosen = 0x00206040;
         DialogAnswer answer(Answer::Ok, Packed(chosen));
         QVERIFY(Recolour(form.Label9, answer));
-        QCOMPARE(form.DBGrid1->verticalScrollBar()->value(), 20);
-        QCOMPARE(form.DBGrid1->rowAt(0), 20);
+        QCOMPARE(form.DBGrid1->verticalScrollBar()->value(), top);
+        QCOMPARE(form.DBGrid1->rowAt(0), top);
         QCOMPARE(form.ADOTable1->RecNo(), current);
         QCOMPARE(form.ADOTable1->Filter(), filter);
         QVERIFY(form.ADOTable1->Filtered());
         QTRY_VERIFY2(RowsFault(form, "д", chosen).isEmpty(), qPrintable(RowsFault(form, "д", chosen)));
-        QCOMPARE(form.DBGrid1->verticalScrollBar()->value(), 20);
+        QCOMPARE(form.DBGrid1->verticalScrollBar()->value(), top);
         QCOMPARE(RowFill(form, OnScreen(form), current), QApplication::palette().color(QPalette::Highlight));
 
         // Once another entry is current, the row left behind shows the new colour.

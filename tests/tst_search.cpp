@@ -7,9 +7,10 @@
 #include "data/TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/TemporaryCurrentDirectory.h"
+#include "support/WindowFixture.h"
 
 #include <QAbstractItemModelTester>
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -164,18 +165,6 @@ QString Describe(const Texts &texts)
     return quoted.join(u' ');
 }
 
-// Latin characters through QTest's own key mapping, the others as key events
-// that carry the character.
-void Type(QWidget *box, const QString &keys)
-{
-    for (QChar c : keys) {
-        if (c.unicode() < 0x80)
-            QTest::keyClicks(box, QString(c));
-        else
-            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 // ФАМИЛИЯ, УЛИЦА, ДОМ, КВАРТИРА, ТЕЛЕФОН, ПРИМЕЧАНИЕ, ДОЛЖНОСТЬ; Код 1.. in this order.
 const std::vector<DirectoryFixture::Row> kRows = {
     {"ИВАНОВ И.И.", "ул.Ленина", "1", "2", "21345", "г", "инженер"},
@@ -202,30 +191,21 @@ class SearchTest : public QObject {
     QString fixture_;
     std::vector<Entry> fixtureEntries_;
     std::vector<Entry> realEntries_;
-    std::unique_ptr<QTemporaryDir> current_;
-    QString oldCurrent_;
+    std::unique_ptr<TemporaryCurrentDirectory> current_;
     std::unique_ptr<MessageBoxCatcher> catcher_;
     std::unique_ptr<TForm1> form_;
 
     TForm1 &FormOver(const QString &path)
     {
-        form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
-        form_->ADOTable1->ConnectionString = DirectoryFixture::ConnectionStringFor(path);
-        form_->ADOTable1->Open();
-        form_->DataSource1->SetEnabled(false);
+        form_ = WindowFixture::MakeOver(path);
         return *form_;
     }
 
     // The real window: FormCreate writes out the embedded directory and opens it.
     TForm1 &CreatedAndShown()
     {
-        form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
-        form_->DoCreate();
-        form_->show();
-        if (!QTest::qWaitForWindowExposed(form_.get()))
-            qWarning("window not exposed");
+        form_ = WindowFixture::Create();
+        WindowFixture::ShowExposed(*form_);
         return *form_;
     }
 
@@ -256,10 +236,9 @@ private slots:
 
     void init()
     {
-        current_ = std::make_unique<QTemporaryDir>();
+        current_ = std::make_unique<TemporaryCurrentDirectory>();
         QVERIFY(current_->isValid());
-        oldCurrent_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(current_->path()));
+        QVERIFY(current_->entered());
         catcher_ = std::make_unique<MessageBoxCatcher>();
     }
 
@@ -267,7 +246,7 @@ private slots:
     {
         form_.reset();
         Form1 = nullptr;
-        QDir::setCurrent(oldCurrent_);
+        current_.reset();
         // A box nobody expected is a failure of the test that raised it.
         const QStringList boxes = catcher_->Texts();
         catcher_.reset();
@@ -362,12 +341,10 @@ private slots:
                 QCOMPARE(grid->data(grid->index(0, column)).toString(), QString());
             return;
         }
-        QStringList surnames, shown;
+        QStringList surnames;
         for (int code : codes)
             surnames << kRows[size_t(code - 1)][0];
-        for (int row = 0; row < grid->rowCount(); ++row)
-            shown << grid->data(grid->index(row, 0)).toString();
-        QCOMPARE(shown, surnames);
+        QCOMPARE(WindowFixture::ColumnTexts(form.DBGrid1, 0), surnames);
     }
 
     void shouldHideRowsSilentlyWhenFilterRejected_data()
@@ -450,7 +427,7 @@ private slots:
 
         TEdit *edit = Boxes(form)[size_t(box)];
         edit->setFocus();
-        Type(edit, QStringLiteral("f"));
+        WindowFixture::Type(edit, QStringLiteral("f"));
         QCOMPARE(edit->Text(), QStringLiteral("А"));
         // One change, one search, one box.
         QCOMPARE(catcher_->Texts(), QStringList{kClosedTable});
@@ -490,7 +467,7 @@ private slots:
         edit->setFocus();
 
         for (qsizetype i = 0; i < keys.size(); ++i) {
-            Type(edit, keys.mid(i, 1));
+            WindowFixture::Type(edit, keys.mid(i, 1));
             QCOMPARE(edit->Text(), text.left(i + 1));
             const QString problem = Disagreement(form, realEntries_);
             QVERIFY2(problem.isEmpty(), qPrintable(edit->Text() + QStringLiteral(": ") + problem));
@@ -559,7 +536,7 @@ private slots:
             } else if (action == 1) {
                 box->setFocus();
                 box->end(false);
-                Type(box, alphabet.mid(random.bounded(int(alphabet.size())), 1));
+                WindowFixture::Type(box, alphabet.mid(random.bounded(int(alphabet.size())), 1));
             } else {
                 box->setText(randomText(3));
             }

@@ -7,6 +7,7 @@
 #include "data/TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/WindowFixture.h"
 
 #include <QDialog>
 #include <QScrollBar>
@@ -110,28 +111,15 @@ class WheelTest : public QObject {
 
     TForm1 &Made(bool open)
     {
-        form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
-        form_->ADOTable1->ConnectionString = DirectoryFixture::ConnectionStringFor(fixture_);
-        if (open)
-            form_->ADOTable1->Open();
-        form_->DataSource1->SetEnabled(false);
+        form_ = WindowFixture::MakeOver(fixture_, open);
         return *form_;
-    }
-
-    static void ShowActive(QWidget &window)
-    {
-        window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
-            qWarning("window not active");
     }
 
     // Shown and active, the focus in Edit1, "И" typed: five hits, the first current.
     TForm1 &Searched()
     {
         TForm1 &form = Made(true);
-        ShowActive(form);
+        WindowFixture::ShowActive(form);
         QTest::keyClicks(form.Edit1, QStringLiteral("b"));
         return form;
     }
@@ -271,7 +259,7 @@ private slots:
     void shouldMoveNothingInEmptyView()
     {
         TForm1 &form = Made(true);
-        ShowActive(form);
+        WindowFixture::ShowActive(form);
         form.Edit1->setText(QStringLiteral("ЯЯЯ"));
         QCOMPARE(form.Label7->Caption(), QStringLiteral("Найдено 0 строк"));
         const int current = form.ADOTable1->RecNo();
@@ -290,7 +278,7 @@ private slots:
     {
         TForm1 &form = Made(true);
         form.Label7->SetCaption(QStringLiteral("Записей в базе 45"));
-        ShowActive(form);
+        WindowFixture::ShowActive(form);
         QCOMPARE(form.ADOTable1->RecNo(), 0);
         QVERIFY(!Wheel(&form, OverGrid(form), QPoint(0, -120)));
         QCOMPARE(form.ADOTable1->RecNo(), 1);
@@ -338,7 +326,7 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QString, text);
         TForm1 &form = Made(open);
-        ShowActive(form);
+        WindowFixture::ShowActive(form);
         form.setEnabled(enabled);
         const int current = form.ADOTable1->RecNo();
         QVERIFY(!Wheel(&form, CentreOf(&form, form.Edit2), QPoint(0, -120)));
@@ -381,7 +369,7 @@ private slots:
         QCOMPARE(*duringModal, 2);
         QCOMPARE(form.ADOTable1->RecNo(), 2);
         // Once it is closed the wheel works again.
-        ShowActive(form);
+        WindowFixture::ShowActive(form);
         QVERIFY(!Wheel(&form, OverGrid(form), QPoint(0, -120)));
         QCOMPARE(form.ADOTable1->RecNo(), 3);
     }
@@ -389,7 +377,7 @@ private slots:
     void shouldOpenWithFocusInFirstSearchBox()
     {
         TForm1 &form = Made(true);
-        ShowActive(form);
+        WindowFixture::ShowActive(form);
         QVERIFY(form.isActiveWindow());
         QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
         QCOMPARE(form.focusWidget(), form.Edit1);
@@ -413,7 +401,7 @@ private slots:
         QWidget other;
         if (away == u"window") {
             other.resize(200, 100);
-            ShowActive(other);
+            WindowFixture::ShowActive(other);
             QVERIFY(!form.isActiveWindow());
             other.hide();
         } else if (away == u"colour dialog") {
@@ -424,7 +412,7 @@ private slots:
             QCOMPARE(catcher_->Texts(), QStringList{QStringLiteral("Ошибка.")});
             catcher_->boxes.clear();
         }
-        ShowActive(form);
+        WindowFixture::ShowActive(form);
         QVERIFY(form.isActiveWindow());
         QCoreApplication::processEvents();
         QCOMPARE(QApplication::focusWidget(), form.DBGrid1);

@@ -1,0 +1,66 @@
+#include "WindowFixture.h"
+
+#include "DirectoryFixture.h"
+#include "Unit1.h"
+#include "controls/TDBGrid.h"
+#include "data/TADOTable.h"
+#include "data/TDataSource.h"
+
+#include <QTest>
+
+namespace WindowFixture {
+
+std::unique_ptr<TForm1> MakeOver(const QString &path, bool open)
+{
+    auto form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->ADOTable1->ConnectionString = DirectoryFixture::ConnectionStringFor(path);
+    if (open)
+        form->ADOTable1->Open();
+    form->DataSource1->SetEnabled(false);
+    return form;
+}
+
+std::unique_ptr<TForm1> Create()
+{
+    auto form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->DoCreate();
+    return form;
+}
+
+void ShowActive(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        qWarning("window not active");
+}
+
+void ShowExposed(QWidget &window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        qWarning("window not exposed");
+}
+
+void Type(QWidget *widget, const QString &keys)
+{
+    for (QChar c : keys) {
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(widget, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+QStringList ColumnTexts(TDBGrid *grid, int column)
+{
+    QStringList texts;
+    const QAbstractItemModel *model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->data(model->index(row, column)).toString();
+    return texts;
+}
+
+}  // namespace WindowFixture
