@@ -223,7 +223,8 @@ private slots:
                 QCOMPARE(LabelOf(form, other)->Color(), kInitialColours.at(other));
         QTRY_VERIFY2(RowsFault(form, code, chosen).isEmpty(), qPrintable(RowsFault(form, code, chosen)));
         QVERIFY(form.DataSource1->Enabled());
-        // The focus stays where it was before the click.
+        // The window is active again, the focus where it was before the click.
+        QTRY_VERIFY(form.isActiveWindow());
         QCOMPARE(form.focusWidget(), form.Edit3);
     }
 

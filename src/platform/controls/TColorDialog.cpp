@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QPointer>
 #include <QScreen>
 
 TColorDialog::TColorDialog(QObject *owner) : QObject(owner)
@@ -16,7 +17,8 @@ bool TColorDialog::Execute()
     // at every opening, so a cancelled opening leaves nothing behind.
     for (int i = 0; i < 16; ++i)
         QColorDialog::setCustomColor(i, ColorToQColor(CustomColors[size_t(i)]));
-    QColorDialog dialog(ColorToQColor(Color), QApplication::activeWindow());
+    const QPointer<QWidget> wasActive = QApplication::activeWindow();
+    QColorDialog dialog(ColorToQColor(Color), wasActive);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.adjustSize();
@@ -26,7 +28,11 @@ bool TColorDialog::Execute()
         const QSize size = dialog.frameSize();
         dialog.move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 3);
     }
-    if (dialog.exec() != QDialog::Accepted)
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // The window that was active before comes back, its focus where it was.
+    if (wasActive)
+        wasActive->activateWindow();
+    if (!accepted)
         return false;
     Color = QColorToColor(dialog.selectedColor());
     for (int i = 0; i < 16; ++i)
