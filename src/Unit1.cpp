@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
-#include "data/TADOTable.h"
 #include "controls/TColorDialog.h"
+#include "data/TADOTable.h"
 #include "data/TDataSource.h"
 #include "system/Exceptions.h"
 #include "system/Streams.h"
