@@ -39,6 +39,8 @@ int main(int argc, char *argv[])
     Application->Title = QStringLiteral("Vekora 3");
     if (!CreateMainForm())
         return 1;
+    // The application's own icon is the window's telephone.
+    QApplication::setWindowIcon(Form1->windowIcon());
     Application->OnMessage = [](TMsg &Msg, bool &Handled) { Form1->AppMessage(Msg, Handled); };
     singleCopy.Listen(Form1);
     return Application->Run();
