@@ -83,6 +83,10 @@ void TApplication::DestroyMainForm()
 {
     if (!mainForm_)
         return;
+    // The hook belongs to the window: it goes first, so nothing reaches a window being destroyed.
+    OnMessage = nullptr;
     mainForm_->DoDestroy();
     mainForm_.reset();
+    if (clearReference_)
+        clearReference_();
 }

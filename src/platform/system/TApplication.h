@@ -56,6 +56,7 @@ public:
     {
         auto form = std::make_unique<Form>();
         reference = form.get();
+        clearReference_ = [&reference] { reference = nullptr; };
         form->DoCreate();
         mainForm_ = std::move(form);
     }
@@ -75,6 +76,7 @@ protected:
 
 private:
     std::unique_ptr<TForm> mainForm_;
+    std::function<void()> clearReference_;
 };
 
 extern TApplication *Application;
