@@ -6,6 +6,7 @@
 #include "data/TADOTable.h"
 #include "data/TDataSource.h"
 #include "support/DirectoryFixture.h"
+#include "support/WindowFixture.h"
 #include "system/Exceptions.h"
 
 #include <QAbstractItemModelTester>
@@ -138,17 +139,10 @@ class PaintingTest : public QObject {
     // The window over the fixture as FormCreate leaves it: table open, rows hidden.
     TForm1 &Shown()
     {
-        form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
-        form_->ADOTable1->ConnectionString = DirectoryFixture::ConnectionStringFor(fixture_);
-        form_->ADOTable1->Open();
-        form_->DataSource1->SetEnabled(false);
+        form_ = WindowFixture::MakeOver(fixture_);
         tester_ = std::make_unique<QAbstractItemModelTester>(form_->DBGrid1->model(),
                                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
-        form_->show();
-        form_->activateWindow();
-        if (!QTest::qWaitForWindowActive(form_.get()))
-            qWarning("window not active");
+        WindowFixture::ShowActive(*form_);
         return *form_;
     }
 
