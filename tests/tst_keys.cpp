@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -234,6 +235,50 @@ private slots:
         edit->selectAll();
         WindowFixture::Type(edit, QStringLiteral("z"));
         QCOMPARE(edit->Text(), QStringLiteral("Я"));
+    }
+
+    // Each key as Qt's X11 platform delivers it: Alt+V and Meta+V carry the
+    // letter as their text, with Alt or Meta among the modifiers; AltGr comes
+    // as the group switch, with the character of the layout's third level.
+    void shouldTypeKeyOnlyWithoutAltOrMeta_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("taken");
+        const Qt::KeyboardModifiers alt = Qt::AltModifier;
+        const Qt::KeyboardModifiers altGr = Qt::GroupSwitchModifier;
+        QTest::newRow("Alt+V") << int(Qt::Key_V) << "v" << alt << "";
+        QTest::newRow("Alt+apostrophe") << int(Qt::Key_Apostrophe) << "'" << alt << "";
+        QTest::newRow("Alt+comma") << int(Qt::Key_Comma) << "," << alt << "";
+        QTest::newRow("Alt+full stop") << int(Qt::Key_Period) << "." << alt << "";
+        QTest::newRow("Alt+semicolon") << int(Qt::Key_Semicolon) << ";" << alt << "";
+        QTest::newRow("Alt+[") << int(Qt::Key_BracketLeft) << "[" << alt << "";
+        QTest::newRow("Alt+digit") << int(Qt::Key_1) << "1" << alt << "";
+        QTest::newRow("Alt+Shift+F") << int(Qt::Key_F) << "F" << (alt | Qt::ShiftModifier) << "";
+        QTest::newRow("Meta+V") << int(Qt::Key_V) << "v" << Qt::KeyboardModifiers(Qt::MetaModifier) << "";
+        QTest::newRow("AltGr+8 of the German layout") << int(Qt::Key_BracketLeft) << "[" << altGr << "Х";
+        QTest::newRow("AltGr+9 of the German layout") << int(Qt::Key_BracketRight) << "]" << altGr << "Ъ";
+        QTest::newRow("AltGr+Q of the German layout") << int(Qt::Key_At) << "@" << altGr << "@";
+        QTest::newRow("AltGr+Q of the US international layout") << int(Qt::Key_Adiaeresis) << "ä" << altGr << "ä";
+    }
+    void shouldTypeKeyOnlyWithoutAltOrMeta()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, taken);
+        TEdit *edit = FocusedBox(0);
+        const QString before = QStringLiteral("КУЗНЕЦ");
+        WindowFixture::Type(edit, before);
+        QSignalSpy changes(edit, &QLineEdit::textChanged);
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(key), text, modifiers);
+        QCOMPARE(edit->Text(), before + taken);
+        QCOMPARE(changes.count(), taken.isEmpty() ? 0 : 1);
+        QCOMPARE(form_->ADOTable1->Filter(), SoleClause(0, before + taken));
+        // The box goes on taking typed keys.
+        WindowFixture::Type(edit, QStringLiteral("v"));
+        QCOMPARE(edit->Text(), before + taken + QStringLiteral("М"));
     }
 
     void shouldLeavePastedTextUntranslated_data()

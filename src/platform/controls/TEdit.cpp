@@ -26,10 +26,16 @@ void TEdit::SetColor(TColor color)
 void TEdit::keyPressEvent(QKeyEvent *event)
 {
     const QString text = event->text();
-    // A letter with Ctrl or Alt held is a shortcut (Ctrl+V pastes), not typing.
-    const bool shortcut = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        && text.size() == 1 && text.front().isPrint();
-    if (!OnKeyPress || text.size() != 1 || shortcut) {
+    const bool printable = text.size() == 1 && text.front().isPrint();
+    // On X11 Alt+letter and Meta+letter carry the letter as text, but they are
+    // system keys, not typing. AltGr arrives as the group switch, not as Alt,
+    // so its characters are typed as usual.
+    if (printable && (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))) {
+        event->ignore();
+        return;
+    }
+    // A letter with Ctrl held is a shortcut (Ctrl+V pastes), not typing.
+    if (!OnKeyPress || text.size() != 1 || (printable && (event->modifiers() & Qt::ControlModifier))) {
         QLineEdit::keyPressEvent(event);
         return;
     }
