@@ -6,9 +6,11 @@
 #include "support/MessageBoxCatcher.h"
 #include "support/WindowFixture.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -279,6 +281,41 @@ private slots:
         // The box goes on taking typed keys.
         WindowFixture::Type(edit, QStringLiteral("v"));
         QCOMPARE(edit->Text(), before + taken + QStringLiteral("М"));
+    }
+
+    // A dead key, or an input method that shows no pre-edit, commits its text
+    // in one input-method event and sends no key press: so Qt's X11 compose
+    // support delivers the dead acute of the US international layout and a blank.
+    void shouldTypeEachCommittedCharacter_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("committed");
+        QTest::addColumn<QString>("text");
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        QTest::newRow("dead acute and a blank") << 0 << "" << "'" << "Э";
+        QTest::newRow("dead acute and a letter") << 0 << "КОФ" << "é" << "КОФé";
+        QTest::newRow("several Latin letters at once") << 2 << "" << "ekbwf" << "УЛИЦА";
+        QTest::newRow("several small Cyrillic letters at once") << 1 << "" << "врач" << "ВРАЧ";
+        QTest::newRow("up to the house box's maximum length") << 3 << "ДО" << "'''" << "ДОЭЭ";
+        QTest::newRow("a character outside the basic plane") << 0 << "" << clef << clef;
+    }
+    void shouldTypeEachCommittedCharacter()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, before);
+        QFETCH(QString, committed);
+        QFETCH(QString, text);
+        TEdit *edit = FocusedBox(box);
+        WindowFixture::Type(edit, before);
+        QSignalSpy changes(edit, &QLineEdit::textChanged);
+        QInputMethodEvent commit;
+        commit.setCommitString(committed);
+        QApplication::sendEvent(edit, &commit);
+        QCOMPARE(edit->Text(), text);
+        QCOMPARE(form_->ADOTable1->Filter(), SoleClause(box, text));
+        // One change, and so one search, for each character the box took.
+        QCOMPARE(changes.count(), text.toUcs4().size() - before.toUcs4().size());
     }
 
     void shouldLeavePastedTextUntranslated_data()

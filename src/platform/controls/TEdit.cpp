@@ -3,6 +3,7 @@
 #include "TForm.h"
 #include "system/TApplication.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
@@ -53,4 +54,24 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     QKeyEvent replaced(event->type(), Qt::Key_unknown, event->modifiers(), QString(key), event->isAutoRepeat());
     QLineEdit::keyPressEvent(&replaced);
     event->setAccepted(replaced.isAccepted());
+}
+
+void TEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    // A dead key or an input method without a pre-edit commits its text here
+    // instead of as key presses; each character of it is typed, one by one.
+    // A commit that ends a pre-edit replaces that pre-edit, as the box itself does it.
+    if (!preediting_ && event->preeditString().isEmpty() && event->replacementLength() == 0
+        && !event->commitString().isEmpty()) {
+        const QList<uint> characters = event->commitString().toUcs4();
+        for (const uint character : characters) {
+            const char32_t code = character;
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&code, 1));
+            keyPressEvent(&typed);
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+    preediting_ = !event->preeditString().isEmpty();
 }

@@ -9,7 +9,8 @@
 using TKeyPressEvent = std::function<void(QObject *Sender, QChar &Key)>;
 
 // A flat one-line box with a one-pixel black frame. OnKeyPress sees each typed
-// character before the box takes it and may replace it (or drop it with 0);
+// character before the box takes it and may replace it (or drop it with 0),
+// a character composed by a dead key or an input method too;
 // OnChange follows every change of the text.
 class TEdit : public QLineEdit {
     Q_OBJECT
@@ -28,7 +29,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
     TColor color_ = clWhite;
+    bool preediting_ = false;  // an input method's pre-edit is shown in the box
 };
