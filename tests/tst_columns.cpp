@@ -272,6 +272,8 @@ private slots:
         QTest::newRow("right button on a title") << "right";
         QTest::newRow("release right of the last column") << "past the last";
         QTest::newRow("release after a border drag") << "border drag";
+        QTest::newRow("release in the rows") << "rows";
+        QTest::newRow("release outside the window") << "outside";
     }
     void shouldNotSortWithoutLeftClickOnTitle()
     {
@@ -284,6 +286,22 @@ private slots:
             const QPoint past(row->width() - 4, row->height() / 2);
             QCOMPARE(Titles(form)->logicalIndexAt(past), -1);
             QTest::mouseClick(row, Qt::LeftButton, {}, past);
+        } else if (gesture == u"rows" || gesture == u"outside") {
+            // Pressed on a title, the title row keeps the mouse: the release
+            // comes to it wherever the pointer is.
+            const QPoint from = TitleCentre(form, QStringLiteral("Улица"));
+            QPoint to(from.x(), row->height() + 40);
+            if (gesture == u"rows") {
+                QWidget *rows = form.DBGrid1->viewport();
+                QVERIFY(rows->rect().contains(rows->mapFrom(&form, row->mapTo(&form, to))));
+            } else {
+                to.setY(row->mapFrom(&form, QPoint(0, form.height() + 40)).y());
+                QVERIFY(!form.rect().contains(row->mapTo(&form, to)));
+            }
+            QTest::mousePress(row, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(row, from + (to - from) * step / 4);
+            QTest::mouseRelease(row, Qt::LeftButton, {}, to);
         } else {
             DragBorder(form, 40);
             QCOMPARE(WidthsByPosition(form).value(0), 143 + 40);

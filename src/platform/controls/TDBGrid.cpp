@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -39,21 +40,42 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        pressedOnBorder_ = OnBorder(event->position().toPoint());
+        Pressed(event);
         QHeaderView::mousePressEvent(event);
     }
 
+    // The second press of a double click is a press too.
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        Pressed(event);
+        QHeaderView::mouseDoubleClickEvent(event);
+    }
+
+    // A title click is a press and a release of the left button over the same
+    // title; a column move ends with the moved title under the pointer again.
+    // A release anywhere else (in the rows, outside the window) cancels it.
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         QHeaderView::mouseReleaseEvent(event);
-        if (event->button() != Qt::LeftButton || pressedOnBorder_)
+        if (event->button() != Qt::LeftButton)
             return;
-        const int column = logicalIndexAt(event->position().toPoint());
-        if (column >= 0 && grid_->OnTitleClick)
-            Application->Guard([&] { grid_->OnTitleClick(grid_->Column(column)); });
+        const int pressed = std::exchange(pressedColumn_, -1);
+        const QPoint point = event->position().toPoint();
+        if (pressed < 0 || !viewport()->rect().contains(point) || logicalIndexAt(point) != pressed)
+            return;
+        if (grid_->OnTitleClick)
+            Application->Guard([&] { grid_->OnTitleClick(grid_->Column(pressed)); });
     }
 
 private:
+    // The title under a left-button press; none for a press on a border, which
+    // starts a width change.
+    void Pressed(QMouseEvent *event)
+    {
+        const QPoint point = event->position().toPoint();
+        pressedColumn_ = event->button() == Qt::LeftButton && !OnBorder(point) ? logicalIndexAt(point) : -1;
+    }
+
     // The grip between two titles, as the header itself finds it for a resize.
     bool OnBorder(QPoint point) const
     {
@@ -67,7 +89,7 @@ private:
     }
 
     TDBGrid *grid_;
-    bool pressedOnBorder_ = false;
+    int pressedColumn_ = -1;
 };
 
 class CellPainter : public QStyledItemDelegate {

@@ -128,8 +128,8 @@ public:
     TCanvas *Canvas() const { return canvas_; }
     void DefaultDrawColumnCell(const QRect &Rect, int DataCol, TColumn *Column, TGridDrawState State);
     TDrawColumnCellEvent OnDrawColumnCell;
-    // Raised when the left button is released over a column's title (not at
-    // the end of a border drag).
+    // Raised when the left button, pressed over a column's title, is released
+    // over the same title (not at the end of a border drag).
     TDBGridClickEvent OnTitleClick;
 
     // The focus request: fails when the grid cannot take the focus.
