@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QWheelEvent>
 #include <QWidget>
 
 TApplication *Application = nullptr;
@@ -13,6 +14,19 @@ TApplication::TApplication()
     Application = this;
     if (QCoreApplication *qt = QCoreApplication::instance())
         qt->installEventFilter(this);
+}
+
+int TMsg::WheelDelta() const
+{
+    if (event->type() != QEvent::Wheel)
+        return 0;
+    const auto *wheel = static_cast<const QWheelEvent *>(event);
+    const QPoint delta = wheel->angleDelta();
+    // Qt's X11 platform hands a vertical turn made with Alt held over as a
+    // horizontal one: it is the vertical turn all the same.
+    if (wheel->modifiers() & Qt::AltModifier && delta.y() == 0)
+        return delta.x();
+    return delta.y();
 }
 
 bool TApplication::eventFilter(QObject *receiver, QEvent *event)
