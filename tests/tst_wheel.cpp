@@ -10,6 +10,7 @@
 #include "support/WindowFixture.h"
 
 #include <QDialog>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,15 @@ bool Wheel(QWidget *window, QPoint point, QPoint angleDelta,
                       phase, false);
     QApplication::sendEvent(window->windowHandle(), &event);
     return spy.count > 0;
+}
+
+// With a popup open the platform hands every wheel turn to the popup's window,
+// wherever the pointer is.
+void WheelWithPopupOpen(QWidget *popup, QPoint global, QPoint angleDelta)
+{
+    QWheelEvent event(QPointF(popup->mapFromGlobal(global)), QPointF(global), QPoint(), angleDelta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(popup->windowHandle(), &event);
 }
 
 QPoint CentreOf(QWidget *window, QWidget *widget) { return widget->mapTo(window, widget->rect().center()); }
@@ -385,6 +395,30 @@ private slots:
         WindowFixture::ShowActive(form);
         QVERIFY(!Wheel(&form, OverGrid(form), QPoint(0, -120)));
         QCOMPARE(form.ADOTable1->RecNo(), 3);
+    }
+
+    // A search box's context menu, opened by the right button, takes the
+    // wheel itself as a modal window does.
+    void shouldNotStepWhileContextMenuIsOpen()
+    {
+        TForm1 &form = Searched();
+        QVERIFY(IsSearched(form));
+        form.ADOTable1->SetRecNo(2);
+        QTest::mouseClick(form.windowHandle(), Qt::RightButton, Qt::NoModifier, CentreOf(&form, form.Edit1));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QWidget *over : {form.DBGrid1->viewport(), static_cast<QWidget *>(form.Edit3), static_cast<QWidget *>(menu)})
+            WheelWithPopupOpen(menu, over->mapToGlobal(over->rect().center()), QPoint(0, -120));
+        QCOMPARE(form.ADOTable1->RecNo(), 2);
+        QCOMPARE(form.focusWidget(), form.Edit1);
+        QCOMPARE(QApplication::activePopupWidget(), menu);
+
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        // Once it is closed the wheel works again.
+        QVERIFY(!Wheel(&form, OverGrid(form), QPoint(0, -120)));
+        QCOMPARE(form.ADOTable1->RecNo(), 3);
+        QCOMPARE(QApplication::focusWidget(), form.DBGrid1);
     }
 
     void shouldOpenWithFocusInFirstSearchBox()

@@ -31,8 +31,9 @@ int TMsg::WheelDelta() const
 
 bool TApplication::eventFilter(QObject *receiver, QEvent *event)
 {
-    // A modal dialog or message box runs its own loop: the hook sees nothing meanwhile.
-    if (!OnMessage || QApplication::activeModalWidget())
+    // A modal dialog or message box runs its own loop, and an open popup menu
+    // takes the input itself: the hook sees nothing meanwhile.
+    if (!OnMessage || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
     TMsg message{receiver, event};
     bool handled = false;
