@@ -63,6 +63,8 @@ public:
     bool modal = false;
     QColor openedOn;
     QColor openedCustom;
+    QRect frame;  // where the dialog stood, its window frame included
+    QSize size;   // its size without the frame
 
 private:
     void Poll()
@@ -80,6 +82,8 @@ private:
         opened = true;
         openedOn = dialog->currentColor();
         openedCustom = QColorDialog::customColor(0);
+        frame = dialog->frameGeometry();
+        size = dialog->size();
         if (pick_)
             dialog->setCurrentColor(*pick_);
         if (custom_)
@@ -406,6 +410,22 @@ private slots:
         QCOMPARE(form.DBGrid1->rowAt(0), top);
         QCOMPARE(down->value(), top);
         QCOMPARE(across->value(), left);
+    }
+
+    // Centred across the screen, a third of the spare height above it, by
+    // the dialog's outer frame.
+    void shouldPlaceDialogByItsFrame()
+    {
+        TForm1 &form = Shown();
+        DialogAnswer answer(Answer::Cancel, std::nullopt);
+        QVERIFY(Recolour(form.Label8, answer));
+        const QRect area = form.screen()->availableGeometry();
+        const QRect frame = answer.frame;
+        // The platform frames the dialog: its frame is larger than the dialog itself.
+        QVERIFY2(frame.height() > answer.size.height() && frame.width() > answer.size.width(),
+                 qPrintable(QStringLiteral("frame %1x%2").arg(frame.width()).arg(frame.height())));
+        QCOMPARE(frame.left(), area.left() + (area.width() - frame.width()) / 2);
+        QCOMPARE(frame.top(), area.top() + (area.height() - frame.height()) / 3);
     }
 
     void shouldOnlyRecolourLabelWhileRowsHidden_data()
