@@ -8,7 +8,6 @@
 
 #include <QIcon>
 #include <QStringBuilder>
-#include <QWheelEvent>
 
 #include <functional>
 
@@ -230,10 +229,8 @@ void TForm1::FormActivate(QObject *) { Edit1->SetFocus(); }
 
 void TForm1::AppMessage(TMsg &Msg, bool &Handled)
 {
-    if (Msg.event->type() != QEvent::Wheel)
-        return;
-    // A touchpad's phase events and the horizontal wheel carry no vertical turn.
-    const int delta = static_cast<QWheelEvent *>(Msg.event)->angleDelta().y();
+    // Only the vertical wheel: a touchpad's phase events and the horizontal wheel carry no turn of it.
+    const int delta = Msg.WheelDelta();
     if (delta == 0)
         return;
     DBGrid1->SetFocus();

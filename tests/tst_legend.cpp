@@ -12,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QColorDialog>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -62,6 +63,8 @@ public:
     bool modal = false;
     QColor openedOn;
     QColor openedCustom;
+    QRect frame;  // where the dialog stood, its window frame included
+    QSize size;   // its size without the frame
 
 private:
     void Poll()
@@ -79,6 +82,8 @@ private:
         opened = true;
         openedOn = dialog->currentColor();
         openedCustom = QColorDialog::customColor(0);
+        frame = dialog->frameGeometry();
+        size = dialog->size();
         if (pick_)
             dialog->setCurrentColor(*pick_);
         if (custom_)
@@ -140,11 +145,20 @@ class LegendTest : public QObject {
         return form.screen()->grabWindow(form.winId(), at.x(), at.y(), viewport->width(), viewport->height()).toImage();
     }
 
-    // The fill of a row as the screen shows it, at the left edge of a cell, before its text.
+    // The fill of a row as the screen shows it, in the top line of a cell, above
+    // its text, at the left of the part in view.
     static QColor RowFill(TForm1 &form, const QImage &screen, int row, int column = 0)
     {
         const QRect cell = form.DBGrid1->visualRect(form.DBGrid1->model()->index(row, column));
-        return screen.pixelColor(cell.topLeft() + QPoint(1, 1));
+        return screen.pixelColor(std::max(cell.left(), 0) + 1, cell.top() + 1);
+    }
+
+    // The leftmost and the rightmost column in view.
+    static QList<int> ColumnsInView(TForm1 &form)
+    {
+        const TDBGrid *grid = form.DBGrid1;
+        const int right = grid->columnAt(grid->viewport()->width() - 1);
+        return {grid->columnAt(0), right >= 0 ? right : grid->horizontalHeader()->logicalIndex(grid->ColumnCount() - 1)};
     }
 
     // Rows in view whose fill differs from what the legend's colours (with one
@@ -160,7 +174,7 @@ class LegendTest : public QObject {
             QColor expected = Packed(code.isEmpty() ? kGridColour : code == recoloured ? colour : kInitialColours.at(code));
             if (row == form.ADOTable1->RecNo())
                 expected = QApplication::palette().color(QPalette::Highlight);
-            for (int column : {0, 5})
+            for (int column : ColumnsInView(form))
                 if (const QColor shown = RowFill(form, screen, row, column); shown != expected)
                     faults << QStringLiteral("row %1 column %2 %3, expected %4").arg(row).arg(column).arg(shown.name(), expected.name());
         }
@@ -344,6 +358,74 @@ private slots:
         // Once another entry is current, the row left behind shows the new colour.
         form.ADOTable1->Next();
         QTRY_COMPARE(RowFill(form, OnScreen(form), current), Packed(chosen));
+    }
+
+    void shouldKeepPlaceWhereverCurrentEntryStands_data()
+    {
+        QTest::addColumn<bool>("smallest");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<bool>("sideways");
+        QTest::addColumn<bool>("currentInView");
+        QTest::newRow("current entry below the view") << false << 45 << 3 << false << false;
+        QTest::newRow("current entry above the view") << false << 4 << 30 << false << false;
+        QTest::newRow("smallest size, scrolled sideways") << true << 27 << 20 << true << true;
+        QTest::newRow("smallest size, scrolled sideways, current entry out of view")
+            << true << 50 << 10 << true << false;
+    }
+    void shouldKeepPlaceWhereverCurrentEntryStands()
+    {
+        QFETCH(bool, smallest);
+        QFETCH(int, current);
+        QFETCH(int, top);
+        QFETCH(bool, sideways);
+        QFETCH(bool, currentInView);
+        TForm1 &form = Shown();
+        if (smallest)
+            form.resize(form.minimumSize());
+        form.Edit1->setText(QStringLiteral("Р"));
+        form.ADOTable1->SetRecNo(current);
+        QScrollBar *down = form.DBGrid1->verticalScrollBar();
+        QScrollBar *across = form.DBGrid1->horizontalScrollBar();
+        // The user scrolls with the scroll bars; the current entry stays.
+        QTRY_VERIFY(!sideways || across->maximum() > 0);
+        if (sideways)
+            across->setValue(across->maximum());
+        down->setValue(top);
+        QCOMPARE(down->value(), top);
+        const int left = across->value();
+        QCOMPARE(left > 0, sideways);
+        QCOMPARE(form.DBGrid1->rowAt(0) <= current && current <= form.DBGrid1->rowAt(form.DBGrid1->viewport()->height() - 1),
+                 currentInView);
+        QCOMPARE(form.ADOTable1->RecNo(), current);
+        QTRY_VERIFY2(RowsFault(form, {}, 0).isEmpty(), qPrintable(RowsFault(form, {}, 0)));
+
+        const TColor chosen = 0x00206040;
+        DialogAnswer answer(Answer::Ok, Packed(chosen));
+        QVERIFY(Recolour(form.Label9, answer));
+        QCOMPARE(down->value(), top);
+        QCOMPARE(across->value(), left);
+        QCOMPARE(form.ADOTable1->RecNo(), current);
+        QTRY_VERIFY2(RowsFault(form, "д", chosen).isEmpty(), qPrintable(RowsFault(form, "д", chosen)));
+        QCOMPARE(form.DBGrid1->rowAt(0), top);
+        QCOMPARE(down->value(), top);
+        QCOMPARE(across->value(), left);
+    }
+
+    // Centred across the screen, a third of the spare height above it, by
+    // the dialog's outer frame.
+    void shouldPlaceDialogByItsFrame()
+    {
+        TForm1 &form = Shown();
+        DialogAnswer answer(Answer::Cancel, std::nullopt);
+        QVERIFY(Recolour(form.Label8, answer));
+        const QRect area = form.screen()->availableGeometry();
+        const QRect frame = answer.frame;
+        // The platform frames the dialog: its frame is larger than the dialog itself.
+        QVERIFY2(frame.height() > answer.size.height() && frame.width() > answer.size.width(),
+                 qPrintable(QStringLiteral("frame %1x%2").arg(frame.width()).arg(frame.height())));
+        QCOMPARE(frame.left(), area.left() + (area.width() - frame.width()) / 2);
+        QCOMPARE(frame.top(), area.top() + (area.height() - frame.height()) / 3);
     }
 
     void shouldOnlyRecolourLabelWhileRowsHidden_data()

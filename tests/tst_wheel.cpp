@@ -10,6 +10,7 @@
 #include "support/WindowFixture.h"
 
 #include <QDialog>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,18 +63,28 @@ QWidget *UnderPointer(QWidget *window, QPoint point)
     return widget ? widget : window;
 }
 
-// A wheel event at a point of the window, sent through the application to the
-// widget under the pointer. Returns whether that widget's own handling saw it.
+// A wheel event at a point of the window, handed to the window as Qt's
+// platform layer hands it over (which passes it on to the widget under the
+// pointer). A mouse wheel has no pixel delta. Returns whether the widget under
+// the pointer saw the event in its own handling.
 bool Wheel(QWidget *window, QPoint point, QPoint angleDelta,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::MouseButtons buttons = Qt::NoButton,
            Qt::ScrollPhase phase = Qt::NoScrollPhase)
 {
-    QWidget *receiver = UnderPointer(window, point);
-    WheelSpy spy(receiver);
-    QWheelEvent event(receiver->mapFrom(window, QPointF(point)), window->mapToGlobal(QPointF(point)), QPoint(),
-                      angleDelta, buttons, modifiers, phase, false);
-    QApplication::sendEvent(receiver, &event);
+    WheelSpy spy(UnderPointer(window, point));
+    QWheelEvent event(QPointF(point), window->mapToGlobal(QPointF(point)), QPoint(), angleDelta, buttons, modifiers,
+                      phase, false);
+    QApplication::sendEvent(window->windowHandle(), &event);
     return spy.count > 0;
+}
+
+// With a popup open the platform hands every wheel turn to the popup's window,
+// wherever the pointer is.
+void WheelWithPopupOpen(QWidget *popup, QPoint global, QPoint angleDelta)
+{
+    QWheelEvent event(QPointF(popup->mapFromGlobal(global)), QPointF(global), QPoint(), angleDelta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(popup->windowHandle(), &event);
 }
 
 QPoint CentreOf(QWidget *window, QWidget *widget) { return widget->mapTo(window, widget->rect().center()); }
@@ -176,6 +187,12 @@ private slots:
         QTest::newRow("Ctrl held") << QPoint(0, 120) << 1 << 2 << 1 << Qt::KeyboardModifiers(Qt::ControlModifier) << no;
         QTest::newRow("Shift held") << QPoint(0, -120) << 1 << 2 << 3 << Qt::KeyboardModifiers(Qt::ShiftModifier) << no;
         QTest::newRow("button held") << QPoint(0, 120) << 1 << 2 << 1 << none << Qt::MouseButtons(Qt::LeftButton);
+        // Qt's X11 platform hands a vertical turn with Alt held over as a horizontal one.
+        const Qt::KeyboardModifiers alt = Qt::AltModifier;
+        QTest::newRow("Alt held, away, as X11 hands it over") << QPoint(120, 0) << 1 << 2 << 1 << alt << no;
+        QTest::newRow("Alt held, towards, as X11 hands it over") << QPoint(-120, 0) << 1 << 2 << 3 << alt << no;
+        QTest::newRow("Alt and Shift held, as X11 hands it over")
+            << QPoint(-120, 0) << 2 << 2 << 4 << Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier) << no;
         QTest::newRow("two turns back, one entry each") << QPoint(0, 120) << 2 << 3 << 1 << none << no;
         QTest::newRow("back at the first entry does not wrap") << QPoint(0, 120) << 3 << 0 << 0 << none << no;
         QTest::newRow("forward at the last entry does not wrap") << QPoint(0, -120) << 3 << 4 << 4 << none << no;
@@ -191,11 +208,17 @@ private slots:
         QFETCH(Qt::MouseButtons, buttons);
         TForm1 &form = Searched();
         QVERIFY(IsSearched(form));
+        // At the smallest size the columns are wider than the grid: it could scroll sideways.
+        form.resize(form.minimumSize());
+        QScrollBar *sideways = form.DBGrid1->horizontalScrollBar();
+        QTRY_VERIFY(sideways->maximum() > 0);
+        QCOMPARE(sideways->value(), 0);
         form.ADOTable1->SetRecNo(from);
         QCOMPARE(form.ADOTable1->RecNo(), from);
         for (int turn = 0; turn < turns; ++turn)
             QVERIFY2(!Wheel(&form, OverGrid(form), delta, modifiers, buttons), "the grid handled the wheel itself");
         QCOMPARE(form.ADOTable1->RecNo(), to);
+        QCOMPARE(sideways->value(), 0);
         QCOMPARE(QApplication::focusWidget(), form.DBGrid1);
         // The grid follows: its selected row is the current entry.
         QCOMPARE(form.DBGrid1->currentIndex().row(), to);
@@ -372,6 +395,30 @@ private slots:
         WindowFixture::ShowActive(form);
         QVERIFY(!Wheel(&form, OverGrid(form), QPoint(0, -120)));
         QCOMPARE(form.ADOTable1->RecNo(), 3);
+    }
+
+    // A search box's context menu, opened by the right button, takes the
+    // wheel itself as a modal window does.
+    void shouldNotStepWhileContextMenuIsOpen()
+    {
+        TForm1 &form = Searched();
+        QVERIFY(IsSearched(form));
+        form.ADOTable1->SetRecNo(2);
+        QTest::mouseClick(form.windowHandle(), Qt::RightButton, Qt::NoModifier, CentreOf(&form, form.Edit1));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QWidget *over : {form.DBGrid1->viewport(), static_cast<QWidget *>(form.Edit3), static_cast<QWidget *>(menu)})
+            WheelWithPopupOpen(menu, over->mapToGlobal(over->rect().center()), QPoint(0, -120));
+        QCOMPARE(form.ADOTable1->RecNo(), 2);
+        QCOMPARE(form.focusWidget(), form.Edit1);
+        QCOMPARE(QApplication::activePopupWidget(), menu);
+
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        // Once it is closed the wheel works again.
+        QVERIFY(!Wheel(&form, OverGrid(form), QPoint(0, -120)));
+        QCOMPARE(form.ADOTable1->RecNo(), 3);
+        QCOMPARE(QApplication::focusWidget(), form.DBGrid1);
     }
 
     void shouldOpenWithFocusInFirstSearchBox()

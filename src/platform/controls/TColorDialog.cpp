@@ -4,6 +4,49 @@
 #include <QColorDialog>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
+
+#include <optional>
+
+namespace {
+
+// Centred across the screen, a third of the spare height above, by the outer
+// frame. The window system knows the frame only once it has framed the shown
+// window (on X11, some moments after the window is mapped): until then the
+// dialog stands by its size alone, and it is placed again, once, by the frame.
+class Placement : public QObject {
+public:
+    Placement(QWidget *dialog, QScreen *screen) : dialog_(dialog), area_(screen->availableGeometry())
+    {
+        Place();
+        dialog_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == dialog_ && (event->type() == QEvent::Show || event->type() == QEvent::Move) && FrameKnown()) {
+            dialog_->removeEventFilter(this);
+            Place();
+        }
+        return false;
+    }
+
+private:
+    bool FrameKnown() const { return dialog_->windowHandle() && !dialog_->windowHandle()->frameMargins().isNull(); }
+
+    void Place()
+    {
+        const QSize frame = dialog_->frameGeometry().size();
+        dialog_->move(area_.left() + (area_.width() - frame.width()) / 2,
+                      area_.top() + (area_.height() - frame.height()) / 3);
+    }
+
+    QWidget *dialog_;
+    QRect area_;
+};
+
+}  // namespace
 
 TColorDialog::TColorDialog(QObject *owner) : QObject(owner)
 {
@@ -22,12 +65,10 @@ bool TColorDialog::Execute()
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.adjustSize();
-    // Centred across the screen of the active window, a third of the spare height above it.
-    if (QScreen *screen = QApplication::activeWindow() ? QApplication::activeWindow()->screen() : QApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        const QSize size = dialog.frameSize();
-        dialog.move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 3);
-    }
+    std::optional<Placement> placement;
+    // On the screen that shows the active window.
+    if (QScreen *screen = wasActive ? wasActive->screen() : QApplication::primaryScreen())
+        placement.emplace(&dialog, screen);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     // The window that was active before comes back, its focus where it was.
     if (wasActive)

@@ -6,6 +6,7 @@
 #include "data/TDataSource.h"
 #include "system/TApplication.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -307,7 +308,13 @@ void TDBGrid::Refresh(bool keepPlace)
     model_->Reset();
     rowsShown_ = RowsShown();
     if (keepPlace) {
-        updateGeometries();  // the scroll ranges of the new rows, now rather than at the next layout
+        // The scroll ranges of the new rows, now rather than at the next
+        // layout; the rows decide whether the vertical bar shows, and that
+        // decides the room across.
+        updateGeometries();
+        QEvent layout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &layout);
+        updateGeometries();
         horizontalScrollBar()->setValue(place.x());
         verticalScrollBar()->setValue(place.y());
     }
@@ -321,7 +328,12 @@ void TDBGrid::ShowCurrent(bool bringIntoView)
     if (!index.isValid())
         return;
     showingCurrent_ = true;
+    // Qt brings a new current index into view by itself; rows laid out again
+    // from their place keep it, wherever the current entry stands.
+    const bool autoScroll = hasAutoScroll();
+    setAutoScroll(autoScroll && bringIntoView);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    setAutoScroll(autoScroll);
     showingCurrent_ = false;
     if (bringIntoView && RowsShown())
         scrollTo(index);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QWheelEvent>
 #include <QWidget>
 
 TApplication *Application = nullptr;
@@ -15,10 +16,24 @@ TApplication::TApplication()
         qt->installEventFilter(this);
 }
 
+int TMsg::WheelDelta() const
+{
+    if (event->type() != QEvent::Wheel)
+        return 0;
+    const auto *wheel = static_cast<const QWheelEvent *>(event);
+    const QPoint delta = wheel->angleDelta();
+    // Qt's X11 platform hands a vertical turn made with Alt held over as a
+    // horizontal one: it is the vertical turn all the same.
+    if (wheel->modifiers() & Qt::AltModifier && delta.y() == 0)
+        return delta.x();
+    return delta.y();
+}
+
 bool TApplication::eventFilter(QObject *receiver, QEvent *event)
 {
-    // A modal dialog or message box runs its own loop: the hook sees nothing meanwhile.
-    if (!OnMessage || QApplication::activeModalWidget())
+    // A modal dialog or message box runs its own loop, and an open popup menu
+    // takes the input itself: the hook sees nothing meanwhile.
+    if (!OnMessage || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
     TMsg message{receiver, event};
     bool handled = false;

@@ -16,6 +16,10 @@ class TForm;
 struct TMsg {
     QObject *receiver;
     QEvent *event;
+
+    // The turn of the vertical wheel that the message carries, positive away
+    // from the user; 0 when it carries none.
+    int WheelDelta() const;
 };
 using TMessageEvent = std::function<void(TMsg &Msg, bool &Handled)>;
 
