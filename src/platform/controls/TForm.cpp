@@ -103,7 +103,9 @@ void FocusControl(QWidget *control)
 QFont VclFont(const QString &family, int height, bool bold)
 {
     QFont font;
-    font.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+    // Liberation Sans has the metrics of the faces the layout was made with, so its
+    // texts fit where they were placed; the wider DejaVu Sans only stands in for it.
+    font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
                       QStringLiteral("FreeSans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(height < 0 ? -height : height);
