@@ -67,6 +67,26 @@ private slots:
         QCOMPARE(widget->geometry(), geometry);
     }
 
+    void shouldOpenWithOuterCornerAtLayoutPlace_data()
+    {
+        QTest::addColumn<bool>("nativeBeforeShow");
+        QTest::newRow("shown as made") << false;
+        QTest::newRow("its window made before the first show") << true;
+    }
+    void shouldOpenWithOuterCornerAtLayoutPlace()
+    {
+        QFETCH(bool, nativeBeforeShow);
+        form_ = std::make_unique<TForm1>();
+        if (nativeBeforeShow)
+            QVERIFY(form_->winId());
+        WindowFixture::ShowActive(*form_);
+        QTRY_COMPARE(form_->frameGeometry().topLeft(), QPoint(199, 119));
+        QCOMPARE(form_->size(), QSize(765, 326));
+        // The frame is outside the place, not inside the client area.
+        QCOMPARE(form_->geometry().topLeft() - form_->frameGeometry().topLeft(),
+                 QPoint(form_->windowHandle()->frameMargins().left(), form_->windowHandle()->frameMargins().top()));
+    }
+
     void shouldFollowAnchorsOnResize_data()
     {
         QTest::addColumn<QSize>("client");

@@ -31,6 +31,11 @@ void TForm::SetFontHeight(int height)
     setFont(VclFont(fontName_, fontHeight_));
 }
 
+// Set by the layout before the window exists: moved then, its place is that
+// of the outer corner, frame included, as the window system first shows it.
+void TForm::SetLeft(int left) { move(left, y()); }
+void TForm::SetTop(int top) { move(x(), top); }
+
 void TForm::DoCreate()
 {
     if (OnCreate)
