@@ -67,6 +67,26 @@ private slots:
         QCOMPARE(widget->geometry(), geometry);
     }
 
+    void shouldOpenWithOuterCornerAtLayoutPlace_data()
+    {
+        QTest::addColumn<bool>("nativeBeforeShow");
+        QTest::newRow("shown as made") << false;
+        QTest::newRow("its window made before the first show") << true;
+    }
+    void shouldOpenWithOuterCornerAtLayoutPlace()
+    {
+        QFETCH(bool, nativeBeforeShow);
+        form_ = std::make_unique<TForm1>();
+        if (nativeBeforeShow)
+            QVERIFY(form_->winId());
+        WindowFixture::ShowActive(*form_);
+        QTRY_COMPARE(form_->frameGeometry().topLeft(), QPoint(199, 119));
+        QCOMPARE(form_->size(), QSize(765, 326));
+        // The frame is outside the place, not inside the client area.
+        QCOMPARE(form_->geometry().topLeft() - form_->frameGeometry().topLeft(),
+                 QPoint(form_->windowHandle()->frameMargins().left(), form_->windowHandle()->frameMargins().top()));
+    }
+
     void shouldFollowAnchorsOnResize_data()
     {
         QTest::addColumn<QSize>("client");
@@ -129,6 +149,54 @@ private slots:
         QVERIFY(form.Edit1->font().families().contains(QStringLiteral("MS Sans Serif")));
         // The face actually used draws Cyrillic.
         QVERIFY(QFontMetrics(form.Edit1->font()).inFont(u'Ж'));
+    }
+
+    void shouldFitEveryTitleAndLegendCaptionInItsCell_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("column");  // of the grid; -1 for a legend label
+        QTest::newRow("surname title") << "DBGrid1" << 0;
+        QTest::newRow("position title") << "DBGrid1" << 1;
+        QTest::newRow("street title") << "DBGrid1" << 2;
+        QTest::newRow("house title") << "DBGrid1" << 3;
+        QTest::newRow("flat title") << "DBGrid1" << 4;
+        QTest::newRow("telephone title") << "DBGrid1" << 5;
+        QTest::newRow("city subscribers") << "Label8" << -1;
+        QTest::newRow("village subscribers") << "Label9" << -1;
+        QTest::newRow("Сетерон subscribers") << "Label10" << -1;
+        QTest::newRow("city enterprises") << "Label11" << -1;
+        QTest::newRow("village enterprises") << "Label12" << -1;
+    }
+    void shouldFitEveryTitleAndLegendCaptionInItsCell()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, column);
+        TForm1 &form = Shown();
+        QCOMPARE(form.size(), QSize(765, 326));
+        QString text;
+        QFont font;
+        QWidget *device = nullptr;
+        int room = 0;
+        if (column >= 0) {
+            text = form.DBGrid1->Columns()->Items(column)->Title.Caption;
+            font = form.DBGrid1->TitleFont();
+            device = form.DBGrid1->horizontalHeader()->viewport();
+            // A title starts 2 pixels in; the column's last pixel is its line.
+            room = form.DBGrid1->horizontalHeader()->sectionSize(column) - 3;
+        } else {
+            auto *label = form.findChild<TLabel *>(name);
+            QVERIFY(label);
+            text = label->Caption();
+            font = label->font();
+            device = label;
+            room = label->contentsRect().width();
+        }
+        QVERIFY(!text.isEmpty());
+        const QFontMetrics metrics(font, device);
+        const int needed = std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+        QVERIFY2(needed <= room, qPrintable(QStringLiteral("\"%1\" needs %2 px of %3 px in %4 %5 px")
+                                                .arg(text).arg(needed).arg(room)
+                                                .arg(QFontInfo(font).family()).arg(QFontInfo(font).pixelSize())));
     }
 
     void shouldRunTabOrderThroughGridAndBoxes()

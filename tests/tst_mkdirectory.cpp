@@ -397,11 +397,11 @@ void TestMkdirectory::shouldRoundTripCsvExactly()
         // Columns in another order and another case than the table's.
         "ДОЛЖНОСТЬ,код,Фамилия,УЛИЦА,ДОМ,КВАРТИРА,ТЕЛЕФОН,ПРИМЕЧАНИЕ",
         R"("Заказ ""столиков"", банкеты",7,"Кафе 'Уют'",ул.Ленина,12А,,21034,п)",
-        "\"Приёмная\nглавы\",3,Администрация с.Ольховка,с.Ольховка,1,,71001,дп",
+        "\"Приёмная главы\",3,Администрация с.Ольховка,с.Ольховка,1,,71001,дп",
         ",1000000,О'Коннор Д.,ул.Молодёжная,3/1,120,512345,т",
         "",
         position70.toUtf8() + ",5," + name60.toUtf8() + ",\"пер.Озёрный, 2\",105Б,1,\"\",Г",
-        "\"две\r\nстроки\",4,,,,,,",
+        "\"две, три\",4,,,,,,",
     };
     const QByteArray csv = start + lines.join(lineEnd);  // the last row ends the file without a line end
 
@@ -414,8 +414,8 @@ void TestMkdirectory::shouldRoundTripCsvExactly()
 
     const auto code = [](qint64 value) { return QVariant::fromValue(value); };
     const QList<QVariantList> expected = {
-        {code(3), "Администрация с.Ольховка", "с.Ольховка", "1", "", "71001", "дп", "Приёмная\nглавы"},
-        {code(4), "", "", "", "", "", "", "две\r\nстроки"},
+        {code(3), "Администрация с.Ольховка", "с.Ольховка", "1", "", "71001", "дп", "Приёмная главы"},
+        {code(4), "", "", "", "", "", "", "две, три"},
         {code(5), name60, "пер.Озёрный, 2", "105Б", "1", "", "Г", position70},
         {code(7), "Кафе 'Уют'", "ул.Ленина", "12А", "", "21034", "п", "Заказ \"столиков\", банкеты"},
         {code(1000000), "О'Коннор Д.", "ул.Молодёжная", "3/1", "120", "512345", "т", ""},
@@ -449,9 +449,9 @@ void TestMkdirectory::shouldRejectBadCsvAndLeaveNoFile_data()
                                    << "directory.csv:3: 9 fields, expected 8";
     QTest::newRow("tooFewFields") << csvHeader + "1,Иванов,ул.Ленина,1,2,21000,г\n"
                                   << "directory.csv:2: 7 fields, expected 8";
-    QTest::newRow("lineCountedAfterQuotedBreak")
-        << csvHeader + "1,\"Иванов\nИ.И.\",ул.Ленина,1,2,21000,г,\n2,,,,,,\n"
-        << "directory.csv:4: 7 fields, expected 8";
+    QTest::newRow("lineCountedInsideQuotedField")
+        << csvHeader + "1,\"Иванов\nИ.И.\" x,ул.Ленина,1,2,21000,г,\n"
+        << "directory.csv:3: unexpected text after a closing quote";
     QTest::newRow("quotedEmptyLineIsARow") << csvHeader + good + "\"\"\n" << "directory.csv:3: 1 field, expected 8";
     QTest::newRow("streetTooLong") << csvHeader + "1,Иванов,ул." + street61 + ",1,,21000,г,\n"
                                    << "directory.csv:2: value of УЛИЦА is 64 characters long, at most 60";
@@ -486,6 +486,39 @@ void TestMkdirectory::shouldRejectBadCsvAndLeaveNoFile_data()
                                            << "directory.csv:2: unexpected text after a closing quote";
     QTest::newRow("quoteInsideUnquotedField") << csvHeader + "1,Кафе \"Уют\",,,,,,\n"
                                               << "directory.csv:2: quote inside an unquoted field";
+    // A control character or U+FEFF in a value, and how the message shows the value.
+    const auto with = [](const char *before, char control, const char *after) {
+        return QByteArray(before) + control + after;
+    };
+    QTest::newRow("nulInName") << csvHeader + good + with("2,Ива", '\0', "нов,ул.Мира,1,,21002,г,\n")
+                               << "directory.csv:3: value of ФАМИЛИЯ holds the control character U+0000: 'Ива<U+0000>нов'";
+    QTest::newRow("tabInStreet") << csvHeader + with("1,Иванов,ул.", '\t', "Мира,1,,21002,г,\n")
+                                 << "directory.csv:2: value of УЛИЦА holds the control character U+0009: 'ул.<U+0009>Мира'";
+    QTest::newRow("unitSeparatorInCategory") << csvHeader + with("1,,,,,,г", '\x1F', ",\n")
+                                             << "directory.csv:2: value of ПРИМЕЧАНИЕ holds the control character U+001F: 'г<U+001F>'";
+    QTest::newRow("deleteInPosition") << csvHeader + with("1,,,,,,,Слесарь", '\x7F', "\n")
+                                      << "directory.csv:2: value of ДОЛЖНОСТЬ holds the control character U+007F: 'Слесарь<U+007F>'";
+    QTest::newRow("escapeInQuotedValue") << csvHeader + with("1,\"Кафе ", '\x1B', "[1m\",,,,,,\n")
+                                         << "directory.csv:2: value of ФАМИЛИЯ holds the control character U+001B: 'Кафе <U+001B>[1m'";
+    QTest::newRow("controlInCode") << csvHeader + with("1", '\x01', ",,,,,,,\n")
+                                   << "directory.csv:2: value of Код holds the control character U+0001: '1<U+0001>'";
+    QTest::newRow("lineBreakInQuotedValue")
+        << csvHeader + good + "2,,,,,,,\"Приёмная\nглавы\"\n3,,,,,,,\n"
+        << "directory.csv:3: value of ДОЛЖНОСТЬ holds the control character U+000A: 'Приёмная<U+000A>главы'";
+    QTest::newRow("carriageReturnAndLineFeedInQuotedValue")
+        << csvHeader + "1,,\"две\r\nстроки\",,,,,\r\n"
+        << "directory.csv:2: value of УЛИЦА holds the control character U+000D: 'две<U+000D><U+000A>строки'";
+    QTest::newRow("byteOrderMarkStartingValue") << csvHeader + "1,\xEF\xBB\xBFИванов,,,,,,\n"
+                                                << "directory.csv:2: value of ФАМИЛИЯ holds the invisible character U+FEFF: '<U+FEFF>Иванов'";
+    QTest::newRow("byteOrderMarkInsideValue") << csvHeader + good + "2,,,,,21\xEF\xBB\xBF" "003,,\n"
+                                              << "directory.csv:3: value of ТЕЛЕФОН holds the invisible character U+FEFF: '21<U+FEFF>003'";
+    QTest::newRow("longValueCutInMessage")
+        << csvHeader + "1,,,,,,,\"" + QString(80, QChar(u'ж')).toUtf8() + "\n\"\n"
+        << "directory.csv:2: value of ДОЛЖНОСТЬ holds the control character U+000A: '" + QString(70, QChar(u'ж')) + "...'";
+    QTest::newRow("controlInHeaderShownEscaped") << with("Код,ФАМИЛИЯ", '\a', ",УЛИЦА,ДОМ,КВАРТИРА,ТЕЛЕФОН,ПРИМЕЧАНИЕ,ДОЛЖНОСТЬ\n")
+                                                 << "directory.csv:1: unknown column 'ФАМИЛИЯ<U+0007>'";
+    QTest::newRow("secondByteOrderMarkShownEscaped") << "\xEF\xBB\xBF\xEF\xBB\xBF" + csvHeader
+                                                     << "directory.csv:1: unknown column '<U+FEFF>Код'";
     QTest::newRow("carriageReturnAlone") << csvHeader + "1,,,,,,,\r2,,,,,,,\n"
                                          << "directory.csv:2: carriage return without line feed";
     QTest::newRow("headerLacksColumn") << QByteArray("Код,ФАМИЛИЯ,УЛИЦА,ДОМ,КВАРТИРА,ТЕЛЕФОН,ПРИМЕЧАНИЕ\n")

@@ -90,8 +90,8 @@ QRect InkBounds(const QImage &image, QRect area, QColor fill)
     return bounds;
 }
 
-// The ink pixel farthest from the fill: within a rounding of the text colour,
-// since small glyphs may cover no pixel wholly.
+// The ink pixel farthest from the fill. Small glyphs may cover no pixel wholly,
+// so it need not be the text colour itself: compare it with ReferenceInk.
 QColor StrongestInk(const QImage &image, QRect area, QColor fill)
 {
     QColor strongest = fill;
@@ -106,6 +106,20 @@ QColor StrongestInk(const QImage &image, QRect area, QColor fill)
             }
         }
     return strongest;
+}
+
+// The strongest ink of the text drawn in the colour over the fill, 2 pixels in, in
+// a cell of the same size and the same font.
+QColor ReferenceInk(QSize cell, QImage::Format format, const QFont &font, const QString &text, QColor fill, QColor colour)
+{
+    QImage reference(cell, format);
+    reference.fill(fill);
+    QPainter painter(&reference);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRect(QPoint(2, 2), cell), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.end();
+    return StrongestInk(reference, reference.rect(), fill);
 }
 
 // Counts the calls of the window's own cell handler; optionally fails it in one row.
@@ -167,8 +181,11 @@ class PaintingTest : public QObject {
             const QRect cell = Cell(form, row, column);
             if (const QString fault = FillFault(image, cell, fill); !fault.isEmpty())
                 return QStringLiteral("row %1 column %2: %3").arg(row).arg(column).arg(fault);
-            if (const QColor ink = StrongestInk(image, cell, fill); Distance(ink, text) > 6)
-                return QStringLiteral("row %1 column %2: text %3, expected %4").arg(row).arg(column).arg(ink.name(), text.name());
+            const QString shown = form.DBGrid1->model()->data(form.DBGrid1->model()->index(row, column)).toString();
+            const QColor expected = ReferenceInk(cell.size(), image.format(), form.DBGrid1->font(), shown, fill, text);
+            if (const QColor ink = StrongestInk(image, cell, fill); Distance(ink, expected) > 6)
+                return QStringLiteral("row %1 column %2: text %3, expected %4 (%5 as drawn)")
+                    .arg(row).arg(column).arg(ink.name(), expected.name(), text.name());
         }
         return {};
     }

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -42,6 +44,55 @@ std::string fieldCount(std::size_t count)
     return std::to_string(count) + (count == 1 ? " field" : " fields");
 }
 
+bool isControl(unsigned char byte)
+{
+    return byte < 0x20 || byte == 0x7F;
+}
+
+std::string codePointName(char32_t character)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+    return name;
+}
+
+// A character no value may hold: a control character (C0 or DEL), which nobody
+// types into a search box and no cell shows, or U+FEFF, which is invisible and
+// which, at the start of a value, the program reading the directory takes for a
+// byte order mark and drops. Expects valid UTF-8, in which EF BB BF can only be
+// U+FEFF.
+std::optional<char32_t> forbiddenCharacter(std::string_view utf8)
+{
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (isControl(static_cast<unsigned char>(utf8[i])))
+            return static_cast<unsigned char>(utf8[i]);
+        if (utf8.substr(i).starts_with(byteOrderMark))
+            return U'\uFEFF';
+    }
+    return std::nullopt;
+}
+
+// A field's text for a message: quoted, its forbidden characters named, and cut
+// after the width of the widest column.
+std::string shown(std::string_view utf8)
+{
+    const std::string_view head = firstCodePoints(utf8, 70);
+    std::string text = "'";
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (isControl(static_cast<unsigned char>(head[i]))) {
+            text += "<" + codePointName(static_cast<unsigned char>(head[i])) + ">";
+        } else if (head.substr(i).starts_with(byteOrderMark)) {
+            text += "<" + codePointName(U'\uFEFF') + ">";
+            i += byteOrderMark.size() - 1;
+        } else {
+            text += head[i];
+        }
+    }
+    if (head.size() < utf8.size())
+        text += "...";
+    return text + "'";
+}
+
 } // namespace
 
 CsvDirectory::CsvDirectory(std::string path)
@@ -63,13 +114,19 @@ bool CsvDirectory::next(DirectoryEntry &entry)
 
     if (fields_.size() != columnCount)
         fail(recordLine_, fieldCount(fields_.size()) + ", expected " + std::to_string(columnCount));
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (const auto character = forbiddenCharacter(fields_[i]))
+            fail(recordLine_, "value of " + std::string(columnName(columnOfField_[i])) + " holds the "
+                                  + (*character == U'\uFEFF' ? "invisible" : "control") + " character "
+                                  + codePointName(*character) + ": " + shown(fields_[i]));
+    }
 
     const std::string &code = fields_[codeField_];
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), value);
     if (code.empty() || code.front() == '-' || error != std::errc() || end != code.data() + code.size()
         || value <= 0)
-        fail(recordLine_, std::string(codeColumnName) + " '" + code + "' is not a positive integer");
+        fail(recordLine_, std::string(codeColumnName) + " " + shown(code) + " is not a positive integer");
     const auto [earlier, isNew] = lineOfCode_.try_emplace(value, recordLine_);
     if (!isNew)
         fail(recordLine_, std::string(codeColumnName) + " " + code + " repeats line "
@@ -181,8 +238,9 @@ void CsvDirectory::readHeader()
         while (column < columnCount
                && name.compare(toQString(columnName(column)), Qt::CaseInsensitive) != 0)
             ++column;
-        if (column == columnCount)
-            fail(recordLine_, "unknown column '" + field + "'");
+        // Compared as text, a name that starts with U+FEFF would lose it unseen.
+        if (column == columnCount || forbiddenCharacter(field))
+            fail(recordLine_, "unknown column " + shown(field));
         if (seen[column])
             fail(recordLine_, "column " + std::string(columnName(column)) + " appears twice");
         seen[column] = true;

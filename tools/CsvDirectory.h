@@ -7,7 +7,8 @@
 #include <vector>
 
 // Reads directory entries from a UTF-8 CSV file with a header naming the eight columns in
-// any order. A fault in the file throws std::runtime_error as "FILE:LINE: reason".
+// any order. A value holds no control character (C0 or DEL; a quoted line break is one)
+// and no U+FEFF. A fault in the file throws std::runtime_error as "FILE:LINE: reason".
 class CsvDirectory {
 public:
     explicit CsvDirectory(std::string path);

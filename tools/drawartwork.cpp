@@ -1,6 +1,7 @@
 // Draws the program's artwork: the background picture of the search column, with the
 // frames and captions of the search boxes, and the red telephone of the window icon.
-// The same build on the same fonts writes byte-identical files.
+// Each is drawn at its own size and again at twice it ("name@2x.png"), for screens
+// scaled by 2. The same build on the same fonts writes byte-identical files.
 
 #include <QDir>
 #include <QFontDatabase>
@@ -40,12 +41,21 @@ constexpr double glowReach = 11;
 
 const QString fontFamily = QStringLiteral("DejaVu Sans");
 const QString fontStyle = QStringLiteral("Bold");
-constexpr int fontPixelSize = 12;  // DejaVu Sans Bold capitals 9 pixels high
-// DejaVu Sans Bold is wider than the captions' room; one narrowing for all captions
-// keeps them alike.
-constexpr double captionNarrowing = 0.85;
-// Narrowed, DejaVu's spaces crowd the slash of "Фамилия / Предприятие".
-constexpr int captionWordSpacing = 3;
+
+// Positions and sizes below are the picture's own pixels; a picture drawn at a scale
+// draws each of them as a square of scale x scale pixels, with a face of its own.
+struct CaptionFace {
+    int scale;
+    int pixelSize;
+    // DejaVu Sans Bold is wider than the captions' room; one narrowing for all
+    // captions keeps them alike.
+    double narrowing;
+    // Narrowed, DejaVu's spaces crowd the slash of "Фамилия / Предприятие".
+    int wordSpacing;
+};
+// Capitals 9 pixels high; at twice the size 24 pixels would make them half a pixel
+// short of 18, so 25, narrowed the more to keep the width.
+const CaptionFace faces[] = {{1, 12, 0.85, 3}, {2, 25, 0.85 * 24 / 25, 6}};
 
 struct Caption {
     QString text;
@@ -95,7 +105,7 @@ double mix(double from, double to, double share)
     return from + (to - from) * share;
 }
 
-QFont captionFont()
+QFont captionFont(const CaptionFace &face)
 {
     if (!QFontDatabase::families().contains(fontFamily))
         fail(QStringLiteral("the font family \"%1\" is not installed (fontconfig knows no such family); "
@@ -104,14 +114,14 @@ QFont captionFont()
     if (!QFontDatabase::styles(fontFamily).contains(fontStyle))
         fail(QStringLiteral("the font family \"%1\" has no style \"%2\"").arg(fontFamily, fontStyle));
     QFont font(fontFamily);
-    font.setPixelSize(fontPixelSize);
+    font.setPixelSize(face.pixelSize);
     font.setWeight(QFont::Bold);
     // A glyph missing from DejaVu must fail below, not come from some other font. The
     // rendering settings are fixed here so that the user's fontconfig settings, which
     // shift the glyph positions, cannot change the picture.
     font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
     font.setHintingPreference(QFont::PreferFullHinting);
-    font.setWordSpacing(captionWordSpacing);
+    font.setWordSpacing(face.wordSpacing);
     const QFontInfo matched(font);
     if (matched.family() != fontFamily || matched.styleName() != fontStyle)
         fail(QStringLiteral("asked for \"%1 %2\", the font system gave \"%3 %4\"")
@@ -138,12 +148,13 @@ QRect inkBounds(const QImage &mask)
 
 // A caption filled without smoothing into a mask of its own, so that its ink, not its
 // advance, can be centred on the caption's extent.
-QImage captionMask(const QFont &font, const QString &text, QPoint &baselineInMask)
+QImage captionMask(const QFont &font, double narrowing, const QString &text, QPoint &baselineInMask)
 {
     const QFontMetrics metrics(font);
-    QImage mask(metrics.horizontalAdvance(text) + 2 * fontPixelSize, 3 * fontPixelSize, QImage::Format_Grayscale8);
+    const int pixelSize = font.pixelSize();
+    QImage mask(metrics.horizontalAdvance(text) + 2 * pixelSize, 3 * pixelSize, QImage::Format_Grayscale8);
     mask.fill(0);
-    baselineInMask = QPoint(fontPixelSize, 2 * fontPixelSize);
+    baselineInMask = QPoint(pixelSize, 2 * pixelSize);
     // Filled as one outline: glyphs drawn one by one under the narrowing land on
     // rounded positions and come out unevenly spaced.
     QPainterPath outline;
@@ -151,38 +162,45 @@ QImage captionMask(const QFont &font, const QString &text, QPoint &baselineInMas
     QPainter painter(&mask);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.translate(baselineInMask);
-    painter.scale(captionNarrowing, 1);
+    painter.scale(narrowing, 1);
     painter.fillPath(outline, Qt::white);
     return mask;
 }
 
 // Frames and captions as a mask: 255 where a stroke is black.
-QImage strokeMask(const QFont &font)
+QImage strokeMask(const CaptionFace &face)
 {
-    QImage strokes(pictureSize, pictureSize, QImage::Format_Grayscale8);
+    const QFont font = captionFont(face);
+    const int scale = face.scale;
+    QImage strokes(pictureSize * scale, pictureSize * scale, QImage::Format_Grayscale8);
     strokes.fill(0);
+    const auto fillPixel = [&](int x, int y) {
+        for (int dy = 0; dy < scale; ++dy)
+            for (int dx = 0; dx < scale; ++dx)
+                strokes.setPixel(x * scale + dx, y * scale + dy, 255);
+    };
     for (const Caption &caption : captions) {
         for (int x = caption.box.left(); x <= caption.box.right(); ++x) {
-            strokes.setPixel(x, caption.box.top(), 255);
-            strokes.setPixel(x, caption.box.bottom(), 255);
+            fillPixel(x, caption.box.top());
+            fillPixel(x, caption.box.bottom());
         }
         for (int y = caption.box.top(); y <= caption.box.bottom(); ++y) {
-            strokes.setPixel(caption.box.left(), y, 255);
-            strokes.setPixel(caption.box.right(), y, 255);
+            fillPixel(caption.box.left(), y);
+            fillPixel(caption.box.right(), y);
         }
 
         QPoint baselineInMask;
-        const QImage mask = captionMask(font, caption.text, baselineInMask);
+        const QImage mask = captionMask(font, face.narrowing, caption.text, baselineInMask);
         const QRect ink = inkBounds(mask);
         if (ink.isEmpty())
             fail(QStringLiteral("the caption \"%1\" came out empty").arg(caption.text));
         // Centre the ink on the extent; a width that differs by an odd number of
         // pixels leaves the extra pixel on the right.
-        const int left = caption.inkLeft + (caption.inkRight - caption.inkLeft + 1 - ink.width()) / 2;
+        const int left = caption.inkLeft * scale + ((caption.inkRight - caption.inkLeft + 1) * scale - ink.width()) / 2;
         const int shiftX = left - ink.left();
         // Qt's baseline is the row boundary under the capitals: the row above it is
         // their lowest.
-        const int shiftY = caption.box.top() - captionBaselineGap + 1 - baselineInMask.y();
+        const int shiftY = (caption.box.top() - captionBaselineGap + 1) * scale - baselineInMask.y();
         for (int y = ink.top(); y <= ink.bottom(); ++y)
             for (int x = ink.left(); x <= ink.right(); ++x)
                 if (mask.constScanLine(y)[x] > 127)
@@ -191,43 +209,50 @@ QImage strokeMask(const QFont &font)
     return strokes;
 }
 
-// Distance from each pixel to the nearest stroke pixel, up to the glow's reach.
-std::vector<double> strokeDistances(const QImage &strokes)
+// Distance from each pixel to the nearest stroke pixel, up to the reach, in the
+// mask's own pixels.
+std::vector<double> strokeDistances(const QImage &strokes, double reach)
 {
-    const int reach = int(std::ceil(glowReach));
-    std::vector<double> distances(std::size_t(pictureSize) * pictureSize, glowReach);
-    for (int y = 0; y < pictureSize; ++y) {
-        for (int x = 0; x < pictureSize; ++x) {
-            double nearest = glowReach;
-            for (int sy = std::max(0, y - reach); sy <= std::min(pictureSize - 1, y + reach); ++sy) {
-                const uchar *line = strokes.constScanLine(sy);
-                for (int sx = std::max(0, x - reach); sx <= std::min(pictureSize - 1, x + reach); ++sx)
-                    if (line[sx])
-                        nearest = std::min(nearest, std::hypot(double(sx - x), double(sy - y)));
-            }
-            distances[std::size_t(y) * pictureSize + x] = nearest;
+    const int size = strokes.width();
+    const int square = int(std::ceil(reach));
+    std::vector<double> distances(std::size_t(size) * size, reach);
+    for (int sy = 0; sy < size; ++sy) {
+        const uchar *line = strokes.constScanLine(sy);
+        for (int sx = 0; sx < size; ++sx) {
+            if (!line[sx])
+                continue;
+            for (int y = std::max(0, sy - square); y <= std::min(size - 1, sy + square); ++y)
+                for (int x = std::max(0, sx - square); x <= std::min(size - 1, sx + square); ++x) {
+                    double &nearest = distances[std::size_t(y) * size + x];
+                    nearest = std::min(nearest, std::hypot(double(sx - x), double(sy - y)));
+                }
         }
     }
     return distances;
 }
 
-QImage drawBackground()
+QImage drawBackground(const CaptionFace &face)
 {
-    const QImage strokes = strokeMask(captionFont());
-    const std::vector<double> distances = strokeDistances(strokes);
+    const int scale = face.scale;
+    const QImage strokes = strokeMask(face);
+    const std::vector<double> distances = strokeDistances(strokes, glowReach * scale);
 
-    QImage picture(pictureSize, pictureSize, QImage::Format_RGB32);
-    for (int y = 0; y < pictureSize; ++y) {
+    const int size = pictureSize * scale;
+    QImage picture(size, size, QImage::Format_RGB32);
+    for (int y = 0; y < size; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < pictureSize; ++x) {
+        for (int x = 0; x < size; ++x) {
             if (strokes.constScanLine(y)[x]) {
                 line[x] = qRgb(0, 0, 0);
                 continue;
             }
-            const double blue = blueShare(std::hypot(x - discCentreX, y - discCentreY));
+            // The centre of the scaled pixel, in the picture's own pixels.
+            const double pictureX = (x + 0.5) / scale - 0.5;
+            const double pictureY = (y + 0.5) / scale - 0.5;
+            const double blue = blueShare(std::hypot(pictureX - discCentreX, pictureY - discCentreY));
             // The glow is measured from the stroke pixel's edge, not its centre.
-            const double glow =
-                glowStrength * (1 - smoothstep((distances[std::size_t(y) * pictureSize + x] - 1) / (glowReach - 1)));
+            const double glow = glowStrength
+                * (1 - smoothstep((distances[std::size_t(y) * size + x] - 1) / (scale * (glowReach - 1))));
             const auto channel = [&](int white, int blueValue) {
                 const double background = mix(white, blueValue, blue);
                 return int(std::lround(mix(background, white, glow)));
@@ -240,8 +265,8 @@ QImage drawBackground()
     return picture;
 }
 
-// The telephone on a 32 x 32 grid, scaled to the icon's size.
-QImage drawIcon(int size)
+// The telephone on a 32 x 32 grid, scaled to the icon's size times the scale.
+QImage drawIcon(int size, int scale)
 {
     const QColor outline(96, 0, 0);
     const QColor bodyRed(214, 24, 20);
@@ -250,15 +275,15 @@ QImage drawIcon(int size)
     const QColor holeRed(196, 16, 14);
     const QColor highlight(255, 130, 110);
 
-    QImage icon(size, size, QImage::Format_ARGB32);
+    QImage icon(size * scale, size * scale, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 32.0, size / 32.0);
-    // Outlines one device pixel wide at every size keep the small icon's shape crisp.
-    const double devicePixel = 32.0 / size;
-    const QPen outlinePen(outline, devicePixel, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    const QPen highlightPen(highlight, devicePixel * 0.8, Qt::SolidLine, Qt::RoundCap);
+    painter.scale(size * scale / 32.0, size * scale / 32.0);
+    // Outlines one icon pixel wide at every size keep the small icon's shape crisp.
+    const double iconPixel = 32.0 / size;
+    const QPen outlinePen(outline, iconPixel, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen highlightPen(highlight, iconPixel * 0.8, Qt::SolidLine, Qt::RoundCap);
 
     // Narrow under the handset, spreading to a base as wide as the handset.
     QPainterPath body;
@@ -291,7 +316,7 @@ QImage drawIcon(int size)
     painter.drawLine(QPointF(7.5, 4.0), QPointF(24.5, 4.0));
 
     const QPointF dialCentre(16.0, 19.5);
-    painter.setPen(QPen(outline, devicePixel * 0.6));
+    painter.setPen(QPen(outline, iconPixel * 0.6));
     painter.setBrush(dialYellow);
     painter.drawEllipse(dialCentre, 9.0, 9.0);
 
@@ -303,7 +328,7 @@ QImage drawIcon(int size)
         painter.drawEllipse(dialCentre + 6.6 * QPointF(std::cos(angle), -std::sin(angle)), 1.1, 1.1);
     }
 
-    painter.setPen(QPen(outline, devicePixel * 0.6));
+    painter.setPen(QPen(outline, iconPixel * 0.6));
     painter.setBrush(bodyRed);
     painter.drawEllipse(dialCentre, 4.2, 4.2);
     return icon;
@@ -341,7 +366,8 @@ int main(int argc, char *argv[])
     const std::optional<QString> out = outputDirectory(QCoreApplication::arguments());
     if (!out) {
         std::fputs("usage: drawartwork --out DIR\n"
-                   "  writes DIR/background.png, DIR/icon16.png, DIR/icon32.png and DIR/icon48.png\n",
+                   "  writes DIR/background.png, DIR/icon16.png, DIR/icon32.png and DIR/icon48.png,\n"
+                   "  and each again at twice its size as NAME@2x.png\n",
                    stderr);
         return 2;
     }
@@ -349,8 +375,11 @@ int main(int argc, char *argv[])
     if (!QDir().mkpath(directory.path()))
         fail(QStringLiteral("cannot create the directory %1").arg(directory.path()));
 
-    save(drawBackground(), directory.filePath(QStringLiteral("background.png")));
-    for (const int size : {16, 32, 48})
-        save(drawIcon(size), directory.filePath(QStringLiteral("icon%1.png").arg(size)));
+    for (const CaptionFace &face : faces) {
+        const QString suffix = face.scale == 1 ? QStringLiteral(".png") : QStringLiteral("@%1x.png").arg(face.scale);
+        save(drawBackground(face), directory.filePath(QStringLiteral("background") + suffix));
+        for (const int size : {16, 32, 48})
+            save(drawIcon(size, face.scale), directory.filePath(QStringLiteral("icon%1").arg(size) + suffix));
+    }
     return 0;
 }

@@ -31,6 +31,11 @@ void TForm::SetFontHeight(int height)
     setFont(VclFont(fontName_, fontHeight_));
 }
 
+// Set by the layout before the window exists: moved then, its place is that
+// of the outer corner, frame included, as the window system first shows it.
+void TForm::SetLeft(int left) { move(left, y()); }
+void TForm::SetTop(int top) { move(x(), top); }
+
 void TForm::DoCreate()
 {
     if (OnCreate)
@@ -103,7 +108,9 @@ void FocusControl(QWidget *control)
 QFont VclFont(const QString &family, int height, bool bold)
 {
     QFont font;
-    font.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+    // Liberation Sans has the metrics of the faces the layout was made with, so its
+    // texts fit where they were placed; the wider DejaVu Sans only stands in for it.
+    font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
                       QStringLiteral("FreeSans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(height < 0 ? -height : height);

@@ -24,6 +24,8 @@ class TForm : public QWidget {
     Q_PROPERTY(uint Color READ Color WRITE SetColor)
     Q_PROPERTY(QString FontName READ FontName WRITE SetFontName)
     Q_PROPERTY(int FontHeight READ FontHeight WRITE SetFontHeight)
+    Q_PROPERTY(int Left READ Left WRITE SetLeft)
+    Q_PROPERTY(int Top READ Top WRITE SetTop)
 public:
     explicit TForm(QWidget *parent = nullptr);
 
@@ -33,6 +35,11 @@ public:
     void SetFontName(const QString &name);
     int FontHeight() const { return fontHeight_; }
     void SetFontHeight(int height);
+    // Where the window's outer corner, frame included, stands on the screen.
+    int Left() const { return x(); }
+    void SetLeft(int left);
+    int Top() const { return y(); }
+    void SetTop(int top);
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
@@ -70,5 +77,6 @@ private:
 void FocusControl(QWidget *control);
 
 // The old platform's fonts: a font height of -n is n pixels; a face that is
-// missing here falls back to a sans-serif face with Cyrillic letters.
+// missing here falls back to a sans-serif face with Cyrillic letters, one with
+// the same metrics first.
 QFont VclFont(const QString &family, int height, bool bold = false);
