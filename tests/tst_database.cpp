@@ -173,12 +173,23 @@ private slots:
         QCOMPARE(form->DBGrid1->model()->rowCount(), 1);
     }
 
-    void shouldReportReadOnlyFileAsUnprivilegedUser()
+    void shouldReportReadOnlyFile_data()
     {
+        QTest::addColumn<bool>("asRoot");
+        QTest::newRow("as an unprivileged user") << false;
+        // Root passes the permission bits; the file must stay read-only all the same.
+        QTest::newRow("as root") << true;
+    }
+    void shouldReportReadOnlyFile()
+    {
+        QFETCH(bool, asRoot);
+        if (asRoot && ::geteuid() != 0)
+            QSKIP("Runs only where the tests run as root.");
         WriteFile(FullPath(), "read-only copy");
         QVERIFY(QFile::setPermissions(FullPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0777), 0);
-        const auto result = Unprivileged::runAsUnprivileged(CreationOutcome);
+        const auto result = asRoot ? Unprivileged::runInChild(CreationOutcome)
+                                   : Unprivileged::runAsUnprivileged(CreationOutcome);
         QVERIFY2(result.completed, qPrintable(result.report));
         QCOMPARE(result.report,
                  QStringLiteral("Cannot create file \"%1\". Permission denied.|closed|on|").arg(FullPath()));
