@@ -183,6 +183,7 @@ private slots:
     void shouldNotFollowPlantedSymlink();
     void shouldNameFullPathInCreateError_data();
     void shouldNameFullPathInCreateError();
+    void shouldNameLastDirectoryNameWhenCurrentDirectoryIsGone();
     void shouldRefuseWritesAfterClose();
     void shouldFailCopyWhenDiskFills();
 
@@ -469,6 +470,21 @@ void tst_Streams::shouldNameFullPathInCreateError()
 
     QCOMPARE(failureOf<EFCreateError>([&] { TFileStream stream(fileName, fmCreate); }),
              createError(fullPath, QStringLiteral("Is a directory")));
+}
+
+void tst_Streams::shouldNameLastDirectoryNameWhenCurrentDirectoryIsGone()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkdir(gone));
+    const CurrentDirectory inside(gone);
+    QVERIFY(inside.entered());
+    QVERIFY(QDir().rmdir(gone));
+
+    QCOMPARE(failureOf<EFCreateError>([&] { TFileStream stream(kFileName, fmCreate); }),
+             createError(QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/gone/") + kFileName,
+                         QStringLiteral("No such file or directory")));
 }
 
 void tst_Streams::shouldRefuseWritesAfterClose()

@@ -2,8 +2,8 @@
 
 #include "ConnectionString.h"
 #include "system/Exceptions.h"
+#include "system/FileNames.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -104,7 +104,7 @@ void TADOTable::OpenDatabase()
 {
     const ::ConnectionString connection = ::ConnectionString::Parse(ConnectionString);
     const QString path = connection.dataSource;
-    const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString fullPath = ExpandFileName(path);
     const auto cannotOpen = [&](const QString &why) {
         throw EDatabaseError(QStringLiteral("Cannot open database \"%1\": %2").arg(fullPath, why));
     };

@@ -1,8 +1,8 @@
 #include "system/Streams.h"
 
 #include "system/Exceptions.h"
+#include "system/FileNames.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QResource>
@@ -41,8 +41,8 @@ QString systemDescription(int error)
 
 [[noreturn]] void throwCreateError(const QString &fileName, int error)
 {
-    const QString fullPath = QDir::cleanPath(QDir::current().absoluteFilePath(fileName));
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, systemDescription(error)));
+    throw EFCreateError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(ExpandFileName(fileName), systemDescription(error)));
 }
 
 // An existing file is opened as it is, an absent one created: only a file
