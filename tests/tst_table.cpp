@@ -4,6 +4,8 @@
 #include "support/DirectoryFixture.h"
 #include "system/Exceptions.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +189,40 @@ private slots:
         QVERIFY2(text.contains(expected), qPrintable(text));
         QVERIFY(!table->Active());
         QCOMPARE(FailureText([&] { table->RecordCount(); }), kClosed);
+    }
+
+    // The file is handed to the engine by an URI: its name must come through as it is.
+    void shouldOpenFileOfAnyName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("question mark") << "what?immutable=0.db" << false;
+        QTest::newRow("number sign") << "#1.db" << false;
+        QTest::newRow("percent signs") << "100%25%.db" << false;
+        QTest::newRow("blanks and Cyrillic") << "Справочник г. Мирославск.db" << false;
+        QTest::newRow("backquote") << "`tmp.dll" << false;
+        QTest::newRow("double slash") << "sub//x.db" << false;
+        QTest::newRow("relative, like a special name") << ":memory:" << true;
+        QTest::newRow("relative, like an URI") << "file:x.db" << true;
+        QTest::newRow("relative, in a folder") << "sub/x.db" << true;
+    }
+    void shouldOpenFileOfAnyName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, relative);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        const QString path = dir.path() + u'/' + name;  // QDir would take ":memory:" for a resource's name
+        Write(path, kRows);
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        auto table = MakeTable(relative ? name : path);
+        const QString text = FailureText([&] { table->Open(); });
+        QVERIFY(QDir::setCurrent(saved));
+        QCOMPARE(text, QStringLiteral("(no failure)"));
+        QCOMPARE(table->RecordCount(), 12);
+        QCOMPARE(table->FieldByName(QStringLiteral("ФАМИЛИЯ"))->AsString(), QStringLiteral("Иванов И.И."));
     }
 
     void shouldRejectFileThatIsNotADatabase()

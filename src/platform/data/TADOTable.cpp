@@ -1,10 +1,11 @@
 #include "TADOTable.h"
 
 #include "ConnectionString.h"
+#include "DatabaseFile.h"
 #include "system/Exceptions.h"
 #include "system/FileNames.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -118,10 +119,7 @@ void TADOTable::OpenDatabase()
         cannotOpen(errno == EWOULDBLOCK ? QStringLiteral("the file is being written by another process")
                                         : QString::fromLocal8Bit(std::strerror(errno)));
 
-    const int flags = connection.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    // "./" keeps a relative name from being read as an URI or a special name.
-    const QByteArray sqlitePath = QFileInfo(path).isRelative() ? "./" + nativePath : nativePath;
-    if (sqlite3_open_v2(sqlitePath.constData(), &db_, flags, nullptr) != SQLITE_OK)
+    if (OpenDatabaseFile(path, connection.readOnly, &db_) != SQLITE_OK)
         cannotOpen(QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory"));
 
     const auto query = [&](const char *sql, const QString &parameter, auto &&eachRow) {
