@@ -166,7 +166,12 @@ void TADOTable::OpenDatabase()
             Fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3").arg(column->first, expected, actual));
         specs.push_back({column->first, field->DataType() == TFieldType::ftAutoInc ? Snapshot::Kind::Integer : Snapshot::Kind::Text});
     }
-    snapshot_ = Snapshot::Load(db_, table, specs);
+    // A damaged page may lie anywhere, also among the rows: named as any other failure to open.
+    try {
+        snapshot_ = Snapshot::Load(db_, table, specs);
+    } catch (const EDatabaseError &e) {
+        cannotOpen(e.Message());
+    }
 }
 
 void TADOTable::Release()
