@@ -285,6 +285,7 @@ private slots:
     void shouldReportDiskFullDuringCopy()
     {
         const auto result = Unprivileged::runInChild([&] {
+            // As the program's own start sets it (tst_startup tries the program itself).
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{100'000, 100'000};
             setrlimit(RLIMIT_FSIZE, &limit);
