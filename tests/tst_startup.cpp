@@ -210,30 +210,31 @@ class XServer {
 public:
     XServer()
     {
-        server_.setProgram(QStringLiteral("Xvfb"));
-        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
-        server_.start();
-        QByteArray number;
-        const QDeadlineTimer deadline(kEventuallyMs);
-        while (!number.endsWith('\n') && server_.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            server_.waitForReadyRead(100);
-            number += server_.readAllStandardOutput();
+        // Servers that start side by side may race for a display number; one
+        // that lost it ends, and another is started.
+        for (int attempt = 0; attempt < 3 && display_.isEmpty(); ++attempt) {
+            Stop();
+            server_.setProgram(QStringLiteral("Xvfb"));
+            server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                  QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                  QStringLiteral("tcp")});
+            server_.start();
+            QByteArray number;
+            const QDeadlineTimer deadline(kEventuallyMs);
+            while (!number.endsWith('\n') && server_.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+                server_.waitForReadyRead(100);
+                number += server_.readAllStandardOutput();
+            }
+            if (number.endsWith('\n'))
+                display_ = u':' + QString::fromLatin1(number.trimmed());
+            if (!display_.isEmpty() && Run({QStringLiteral("getdisplaygeometry")}).trimmed() != u"1024 768")
+                display_.clear();
         }
-        if (number.endsWith('\n'))
-            display_ = u':' + QString::fromLatin1(number.trimmed());
     }
-    ~XServer()
-    {
-        server_.terminate();
-        if (!server_.waitForFinished(kEventuallyMs)) {
-            server_.kill();
-            server_.waitForFinished(kEventuallyMs);
-        }
-    }
+    ~XServer() { Stop(); }
     // Empty when no server could be started.
     const QString &Display() const { return display_; }
+    QString Errors() { return QString::fromLocal8Bit(server_.readAllStandardError()); }
 
     QStringList VisibleTitles() const
     {
@@ -260,6 +261,17 @@ private:
         if (!xdotool.waitForFinished(kEventuallyMs))
             xdotool.kill();
         return QString::fromUtf8(xdotool.readAllStandardOutput());
+    }
+
+    void Stop()
+    {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.terminate();
+        if (!server_.waitForFinished(kEventuallyMs)) {
+            server_.kill();
+            server_.waitForFinished(kEventuallyMs);
+        }
     }
 
     QProcess server_;
@@ -421,10 +433,10 @@ private slots:
         copy->start();
         const QString box = QStringLiteral("Vekora 3");
         const auto ended = [&] {
-            return QStringLiteral("the copy ended: %1, code %2. %3")
+            return QStringLiteral("the copy ended: %1, code %2. %3\nThe X server: %4")
                 .arg(copy->exitStatus() == QProcess::CrashExit ? "killed" : "exited")
                 .arg(copy->exitCode())
-                .arg(Errors(copy));
+                .arg(Errors(copy), x.Errors());
         };
 
         QTRY_VERIFY_WITH_TIMEOUT(copy->state() == QProcess::NotRunning || x.VisibleTitles().contains(box),
