@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 namespace {
 
 // Must stay the main window's caption: a running copy is found by it.
@@ -29,6 +31,9 @@ const QString kSingleCopyCaption = QStringLiteral("Vekora3 Телефонный 
 
 int main(int argc, char *argv[])
 {
+    // Under a file-size limit a write past it must fail, so that the copy of
+    // the directory reports it, instead of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     TSingleCopyGuard singleCopy(kSingleCopyCaption);
     if (!singleCopy.Claim())
         return 0;

@@ -14,7 +14,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <clocale>
 #include <csignal>
@@ -45,6 +49,40 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList Entries(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray RandomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(20240109);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(1, 256));  // no zero first byte: a journal that looks alive
+    return bytes;
+}
+
+// The journal that the engine leaves when a change to the database is cut
+// off half way: taken while the change is still open, as a crash leaves it.
+void MakeHotJournal(const QByteArray &database, QByteArray &journal)
+{
+    journal.clear();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crashed.db"));
+    WriteFile(path, database);
+    sqlite3 *db = nullptr;
+    const auto exec = [&](const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK && exec("PRAGMA cache_size = 10") &&
+        exec("BEGIN") && exec("DELETE FROM \"Общий\" WHERE \"Код\" % 2 = 0"))
+        journal = Contents(path + QStringLiteral("-journal"));
+    exec("ROLLBACK");
+    sqlite3_close(db);
+    // The journal's magic number, with the change's original pages behind it.
+    QVERIFY2(journal.startsWith(QByteArray::fromHex("d9d505f920a163d7")) && journal.size() > 100'000,
+             qPrintable(QStringLiteral("no hot journal: %1 bytes").arg(journal.size())));
 }
 
 // What creating the window leaves behind, in one line, for the child cases.
@@ -173,21 +211,81 @@ private slots:
         QCOMPARE(form->DBGrid1->model()->rowCount(), 1);
     }
 
-    void shouldReportReadOnlyFileAsUnprivilegedUser()
+    void shouldReportReadOnlyFile_data()
     {
+        QTest::addColumn<bool>("asRoot");
+        QTest::newRow("as an unprivileged user") << false;
+        // Root passes the permission bits; the file must stay read-only all the same.
+        QTest::newRow("as root") << true;
+    }
+    void shouldReportReadOnlyFile()
+    {
+        QFETCH(bool, asRoot);
+        if (asRoot && ::geteuid() != 0)
+            QSKIP("Runs only where the tests run as root.");
         WriteFile(FullPath(), "read-only copy");
         QVERIFY(QFile::setPermissions(FullPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0777), 0);
-        const auto result = Unprivileged::runAsUnprivileged(CreationOutcome);
+        const auto result = asRoot ? Unprivileged::runInChild(CreationOutcome)
+                                   : Unprivileged::runAsUnprivileged(CreationOutcome);
         QVERIFY2(result.completed, qPrintable(result.report));
         QCOMPARE(result.report,
                  QStringLiteral("Cannot create file \"%1\". Permission denied.|closed|on|").arg(FullPath()));
         QCOMPARE(Contents(FullPath()), QByteArray("read-only copy"));
     }
 
+    // What a crash of some other opener, or a copy from elsewhere, may leave
+    // beside the file: the program reads its own file as written.
+    void shouldOpenFileWrittenWholeDespiteLeftoverSideFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("random journal") << kFile + "-journal" << "random";
+        QTest::newRow("hot journal of an interrupted change") << kFile + "-journal" << "hot journal";
+        QTest::newRow("directory in place of the journal") << kFile + "-journal" << "directory";
+        QTest::newRow("random write-ahead log") << kFile + "-wal" << "random";
+        QTest::newRow("directory in place of the write-ahead log") << kFile + "-wal" << "directory";
+        QTest::newRow("random shared-memory index") << kFile + "-shm" << "random";
+    }
+    void shouldOpenFileWrittenWholeDespiteLeftoverSideFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QString sidePath = dir_->filePath(name);
+        if (kind == "directory") {
+            QVERIFY(QDir(dir_->path()).mkdir(name));
+        } else {
+            QByteArray bytes = RandomBytes(20'000);
+            if (kind == "hot journal")
+                MakeHotJournal(embedded_, bytes);
+            if (QTest::currentTestFailed())
+                return;
+            WriteFile(sidePath, bytes);
+        }
+        const QStringList entriesBefore = Entries(dir_->path());
+        const QByteArray sideBefore = Contents(sidePath);
+
+        MessageBoxCatcher catcher;
+        auto form = WindowFixture::Create();
+        QCOMPARE(catcher.Texts().join(u'\n'), QString());
+        QVERIFY(form->ADOTable1->Active());
+        QCOMPARE(form->ADOTable1->RecordCount(), 42869);
+        QCOMPARE(form->Label7->Caption(), QStringLiteral("Записей в базе 42869"));
+        form->DoDestroy();
+        // Nothing of the engine's was read back into the file, removed or made beside it.
+        QCOMPARE(Contents(FullPath()), embedded_);
+        QCOMPARE(Contents(sidePath), sideBefore);
+        QStringList expected = entriesBefore;
+        if (!expected.contains(kFile))
+            expected << kFile;
+        expected.sort();
+        QCOMPARE(Entries(dir_->path()).join(u'|'), expected.join(u'|'));
+    }
+
     void shouldReportDiskFullDuringCopy()
     {
         const auto result = Unprivileged::runInChild([&] {
+            // As the program's own start sets it (tst_startup tries the program itself).
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{100'000, 100'000};
             setrlimit(RLIMIT_FSIZE, &limit);

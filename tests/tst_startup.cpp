@@ -32,6 +32,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -203,6 +204,80 @@ std::exception_ptr Failure(const QString &kind, const QString &message)
     return std::make_exception_ptr(42);
 }
 
+// An X server of the test's own, for what only a window system shows: which
+// windows a copy has open, and a key pressed in one of them.
+class XServer {
+public:
+    XServer()
+    {
+        // Servers that start side by side may race for a display number; one
+        // that lost it ends, and another is started.
+        for (int attempt = 0; attempt < 3 && display_.isEmpty(); ++attempt) {
+            Stop();
+            server_.setProgram(QStringLiteral("Xvfb"));
+            server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                  QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                  QStringLiteral("tcp")});
+            server_.start();
+            QByteArray number;
+            const QDeadlineTimer deadline(kEventuallyMs);
+            while (!number.endsWith('\n') && server_.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+                server_.waitForReadyRead(100);
+                number += server_.readAllStandardOutput();
+            }
+            if (number.endsWith('\n'))
+                display_ = u':' + QString::fromLatin1(number.trimmed());
+            if (!display_.isEmpty() && Run({QStringLiteral("getdisplaygeometry")}).trimmed() != u"1024 768")
+                display_.clear();
+        }
+    }
+    ~XServer() { Stop(); }
+    // Empty when no server could be started.
+    const QString &Display() const { return display_; }
+    QString Errors() { return QString::fromLocal8Bit(server_.readAllStandardError()); }
+
+    QStringList VisibleTitles() const
+    {
+        return Run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("."), QStringLiteral("getwindowname"), QStringLiteral("%@")})
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+    // Return, typed into the visible window of that title, as a user would.
+    void PressReturnIn(const QString &title) const
+    {
+        Run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+             u'^' + title + u'$', QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1"),
+             QStringLiteral("key"), QStringLiteral("Return")});
+    }
+
+private:
+    QString Run(const QStringList &arguments) const
+    {
+        QProcess xdotool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        if (!xdotool.waitForFinished(kEventuallyMs))
+            xdotool.kill();
+        return QString::fromUtf8(xdotool.readAllStandardOutput());
+    }
+
+    void Stop()
+    {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.terminate();
+        if (!server_.waitForFinished(kEventuallyMs)) {
+            server_.kill();
+            server_.waitForFinished(kEventuallyMs);
+        }
+    }
+
+    QProcess server_;
+    QString display_;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Attack)
@@ -326,6 +401,56 @@ private slots:
         QStringList expected{TSingleCopyGuard::LockFileName(caption_), TSingleCopyGuard::SocketFileName(caption_)};
         expected.sort();
         QCOMPARE(Entries(runtime_), expected);
+    }
+
+    // Started as "prlimit --fsize" or "ulimit -f" would start it: the copy of
+    // the directory fails at the limit, which the user is told, and the window
+    // still opens.
+    void shouldReportWriteFailureAndOpenWindowUnderFileSizeLimit()
+    {
+        constexpr rlim_t kLimit = 100'000;
+        XServer x;
+        QVERIFY2(!x.Display().isEmpty(), "no X server (Xvfb) could be started");
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), x.Display());
+        auto process = std::make_unique<QProcess>();
+        QProcess *copy = process.get();
+        copies_.push_back(std::move(process));
+        copy->setProgram(kProgram);
+        copy->setWorkingDirectory(work_);
+        copy->setProcessEnvironment(environment);
+        copy->setChildProcessModifier([] {
+            const rlimit limit{kLimit, kLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            // The signal as a shell hands it on: its default action, not blocked.
+            ::signal(SIGXFSZ, SIG_DFL);
+            sigset_t unblocked;
+            ::sigemptyset(&unblocked);
+            ::sigaddset(&unblocked, SIGXFSZ);
+            ::sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+        });
+        copy->start();
+        const QString box = QStringLiteral("Vekora 3");
+        const auto ended = [&] {
+            return QStringLiteral("the copy ended: %1, code %2. %3\nThe X server: %4")
+                .arg(copy->exitStatus() == QProcess::CrashExit ? "killed" : "exited")
+                .arg(copy->exitCode())
+                .arg(Errors(copy), x.Errors());
+        };
+
+        QTRY_VERIFY_WITH_TIMEOUT(copy->state() == QProcess::NotRunning || x.VisibleTitles().contains(box),
+                                 kEventuallyMs);
+        QVERIFY2(copy->state() == QProcess::Running, qPrintable(ended()));
+        QCOMPARE(x.VisibleTitles(), QStringList{box});
+        QCOMPARE(Contents(File()), embedded_.left(kLimit));
+
+        x.PressReturnIn(box);
+        QTRY_VERIFY_WITH_TIMEOUT(copy->state() == QProcess::NotRunning || x.VisibleTitles().contains(caption_),
+                                 kEventuallyMs);
+        QVERIFY2(copy->state() == QProcess::Running, qPrintable(ended()));
+        QCOMPARE(x.VisibleTitles(), QStringList{caption_});
+        QCOMPARE(Contents(File()), embedded_.left(kLimit));
     }
 
     void secondStartShouldEndAtOnceLeavingFirstUntouched_data()

@@ -183,6 +183,7 @@ private slots:
     void shouldNotFollowPlantedSymlink();
     void shouldNameFullPathInCreateError_data();
     void shouldNameFullPathInCreateError();
+    void shouldNameLastDirectoryNameWhenCurrentDirectoryIsGone();
     void shouldRefuseWritesAfterClose();
     void shouldFailCopyWhenDiskFills();
 
@@ -317,14 +318,23 @@ void tst_Streams::shouldEmptyExistingFileBeforeWriting()
 void tst_Streams::shouldRefuseFileTheUserCannotWrite_data()
 {
     QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("asRoot");
 
-    QTest::newRow("read-only file in a writable directory") << true;
-    QTest::newRow("absent file in a read-only directory") << false;
+    QTest::newRow("read-only file in a writable directory") << true << 0444 << false;
+    QTest::newRow("absent file in a read-only directory") << false << 0 << false;
+    // Root may write any file; one that nobody may write stays read-only for root too.
+    QTest::newRow("read-only file, as root") << true << 0444 << true;
+    QTest::newRow("file without any permission, as root") << true << 0 << true;
 }
 
 void tst_Streams::shouldRefuseFileTheUserCannotWrite()
 {
     QFETCH(bool, fileExists);
+    QFETCH(int, mode);
+    QFETCH(bool, asRoot);
+    if (asRoot && ::geteuid() != 0)
+        QSKIP("Runs only where the tests run as root.");
     QTemporaryDir root;
     QVERIFY(root.isValid());
     QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), 0755) == 0);
@@ -336,12 +346,15 @@ void tst_Streams::shouldRefuseFileTheUserCannotWrite()
     if (fileExists) {
         QVERIFY(::chown(dirName.constData(), Unprivileged::childUid(), Unprivileged::childGid()) == 0);
         QVERIFY(writeFile(path, oldContent));
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
     } else {
         QVERIFY(::chmod(dirName.constData(), 0555) == 0);
     }
 
-    const auto child = Unprivileged::runAsUnprivileged([&]() -> QString {
+    const auto run = asRoot ? Unprivileged::runInChild : Unprivileged::runAsUnprivileged;
+    const auto child = run([&]() -> QString {
+        if (asRoot && ::geteuid() != 0)
+            return QStringLiteral("the child is not root");
         // Reaching the directory must work, so that the refusal is the file's own.
         if (::access(dirName.constData(), R_OK | X_OK) != 0)
             return QStringLiteral("the child cannot reach the directory");
@@ -457,6 +470,21 @@ void tst_Streams::shouldNameFullPathInCreateError()
 
     QCOMPARE(failureOf<EFCreateError>([&] { TFileStream stream(fileName, fmCreate); }),
              createError(fullPath, QStringLiteral("Is a directory")));
+}
+
+void tst_Streams::shouldNameLastDirectoryNameWhenCurrentDirectoryIsGone()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkdir(gone));
+    const CurrentDirectory inside(gone);
+    QVERIFY(inside.entered());
+    QVERIFY(QDir().rmdir(gone));
+
+    QCOMPARE(failureOf<EFCreateError>([&] { TFileStream stream(kFileName, fmCreate); }),
+             createError(QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/gone/") + kFileName,
+                         QStringLiteral("No such file or directory")));
 }
 
 void tst_Streams::shouldRefuseWritesAfterClose()

@@ -4,9 +4,13 @@
 #include "support/DirectoryFixture.h"
 #include "system/Exceptions.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <sys/file.h>
 #include <fcntl.h>
@@ -53,9 +57,65 @@ template <typename F> QString FailureText(F &&f)
     return QStringLiteral("(no failure)");
 }
 
+enum class Damage { Header, SchemaPage, TableRoot, LastLeaf, CutShort };
+
+// The page's number of the table's root, or of its last leaf in key order.
+int PageOfTable(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    int page = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            page = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return page;
+}
+
+// Spoils one place of a database file, as a bad sector or a cut copy would.
+void Damaged(const QString &path, Damage damage)
+{
+    constexpr qint64 kPageSize = 4096;
+    const int root = PageOfTable(path, "SELECT rootpage FROM sqlite_master WHERE name = 'Общий'");
+    const int lastLeaf = PageOfTable(path, "SELECT pageno FROM dbstat WHERE name = 'Общий' AND pagetype = 'leaf' "
+                                           "ORDER BY path DESC LIMIT 1");
+    QVERIFY(root > 1 && lastLeaf > root);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QCOMPARE(QByteArray(file.read(100)).mid(16, 2), QByteArray::fromHex("1000"));  // the page size
+    QVERIFY(file.size() > 8 * kPageSize);
+    // Where the b-tree's page type stands: a byte no page may hold there.
+    const auto spoilPageType = [&](qint64 page) {
+        QVERIFY(file.seek((page - 1) * kPageSize + (page == 1 ? 100 : 0)));
+        QCOMPARE(file.write("\xFF", 1), 1);
+    };
+    switch (damage) {
+    case Damage::Header:
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(QByteArray(100, 'x')), 100);
+        break;
+    case Damage::SchemaPage:
+        spoilPageType(1);
+        break;
+    case Damage::TableRoot:
+        spoilPageType(root);
+        break;
+    case Damage::LastLeaf:
+        spoilPageType(lastLeaf);
+        break;
+    case Damage::CutShort:
+        QVERIFY(file.resize(file.size() / 2));
+        break;
+    }
+}
+
 const QString kClosed = QStringLiteral("ADOTable1: Cannot perform this operation on a closed dataset");
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Damage)
 
 class TableTest : public QObject {
     Q_OBJECT
@@ -189,6 +249,40 @@ private slots:
         QCOMPARE(FailureText([&] { table->RecordCount(); }), kClosed);
     }
 
+    // The file is handed to the engine by an URI: its name must come through as it is.
+    void shouldOpenFileOfAnyName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("question mark") << "what?immutable=0.db" << false;
+        QTest::newRow("number sign") << "#1.db" << false;
+        QTest::newRow("percent signs") << "100%25%.db" << false;
+        QTest::newRow("blanks and Cyrillic") << "Справочник г. Мирославск.db" << false;
+        QTest::newRow("backquote") << "`tmp.dll" << false;
+        QTest::newRow("double slash") << "sub//x.db" << false;
+        QTest::newRow("relative, like a special name") << ":memory:" << true;
+        QTest::newRow("relative, like an URI") << "file:x.db" << true;
+        QTest::newRow("relative, in a folder") << "sub/x.db" << true;
+    }
+    void shouldOpenFileOfAnyName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, relative);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        const QString path = dir.path() + u'/' + name;  // QDir would take ":memory:" for a resource's name
+        Write(path, kRows);
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        auto table = MakeTable(relative ? name : path);
+        const QString text = FailureText([&] { table->Open(); });
+        QVERIFY(QDir::setCurrent(saved));
+        QCOMPARE(text, QStringLiteral("(no failure)"));
+        QCOMPARE(table->RecordCount(), 12);
+        QCOMPARE(table->FieldByName(QStringLiteral("ФАМИЛИЯ"))->AsString(), QStringLiteral("Иванов И.И."));
+    }
+
     void shouldRejectFileThatIsNotADatabase()
     {
         const QString path = dir_.filePath(QStringLiteral("garbage.db"));
@@ -198,6 +292,39 @@ private slots:
         file.close();
         auto table = MakeTable(path);
         QVERIFY(FailureText([&] { table->Open(); }).contains(QStringLiteral("not a database")));
+        QVERIFY(!table->Active());
+    }
+
+    // Wherever the damage lies, the failure names the file; some rows may
+    // have been read already when it is met.
+    void shouldNameFileWhereverDamageLies_data()
+    {
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<QString>("reason");
+        const QString malformed = QStringLiteral("database disk image is malformed");
+        QTest::newRow("header") << Damage::Header << "file is not a database";
+        QTest::newRow("page of the schema") << Damage::SchemaPage << malformed;
+        QTest::newRow("root page of the table") << Damage::TableRoot << malformed;
+        QTest::newRow("page met while reading rows") << Damage::LastLeaf << malformed;
+        QTest::newRow("file cut short") << Damage::CutShort << malformed;
+    }
+    void shouldNameFileWhereverDamageLies()
+    {
+        QFETCH(Damage, damage);
+        QFETCH(QString, reason);
+        const QString path = dir_.filePath(QStringLiteral("damaged.db"));
+        std::vector<Row> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows.push_back(
+                {QStringLiteral("Абонент %1").arg(i), "ул.Ленина", "1", "2", QString::number(200000 + i), "г", ""});
+        Write(path, rows);
+        Damaged(path, damage);
+        if (QTest::currentTestFailed())
+            return;
+
+        auto table = MakeTable(path);
+        QCOMPARE(FailureText([&] { table->Open(); }),
+                 QStringLiteral("Cannot open database \"%1\": %2").arg(path, reason));
         QVERIFY(!table->Active());
     }
 

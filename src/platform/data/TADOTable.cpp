@@ -1,10 +1,11 @@
 #include "TADOTable.h"
 
 #include "ConnectionString.h"
+#include "DatabaseFile.h"
 #include "system/Exceptions.h"
+#include "system/FileNames.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -104,7 +105,7 @@ void TADOTable::OpenDatabase()
 {
     const ::ConnectionString connection = ::ConnectionString::Parse(ConnectionString);
     const QString path = connection.dataSource;
-    const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString fullPath = ExpandFileName(path);
     const auto cannotOpen = [&](const QString &why) {
         throw EDatabaseError(QStringLiteral("Cannot open database \"%1\": %2").arg(fullPath, why));
     };
@@ -118,10 +119,7 @@ void TADOTable::OpenDatabase()
         cannotOpen(errno == EWOULDBLOCK ? QStringLiteral("the file is being written by another process")
                                         : QString::fromLocal8Bit(std::strerror(errno)));
 
-    const int flags = connection.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    // "./" keeps a relative name from being read as an URI or a special name.
-    const QByteArray sqlitePath = QFileInfo(path).isRelative() ? "./" + nativePath : nativePath;
-    if (sqlite3_open_v2(sqlitePath.constData(), &db_, flags, nullptr) != SQLITE_OK)
+    if (OpenDatabaseFile(path, connection.readOnly, &db_) != SQLITE_OK)
         cannotOpen(QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory"));
 
     const auto query = [&](const char *sql, const QString &parameter, auto &&eachRow) {
@@ -168,7 +166,12 @@ void TADOTable::OpenDatabase()
             Fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3").arg(column->first, expected, actual));
         specs.push_back({column->first, field->DataType() == TFieldType::ftAutoInc ? Snapshot::Kind::Integer : Snapshot::Kind::Text});
     }
-    snapshot_ = Snapshot::Load(db_, table, specs);
+    // A damaged page may lie anywhere, also among the rows: named as any other failure to open.
+    try {
+        snapshot_ = Snapshot::Load(db_, table, specs);
+    } catch (const EDatabaseError &e) {
+        cannotOpen(e.Message());
+    }
 }
 
 void TADOTable::Release()

@@ -1,8 +1,8 @@
 #include "system/Streams.h"
 
 #include "system/Exceptions.h"
+#include "system/FileNames.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QResource>
@@ -41,8 +41,29 @@ QString systemDescription(int error)
 
 [[noreturn]] void throwCreateError(const QString &fileName, int error)
 {
-    const QString fullPath = QDir::cleanPath(QDir::current().absoluteFilePath(fileName));
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, systemDescription(error)));
+    throw EFCreateError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(ExpandFileName(fileName), systemDescription(error)));
+}
+
+// An existing file is opened as it is, an absent one created: only a file
+// that was there before can be read-only by its permission bits.
+int openForCreate(const QByteArray &path, bool &existed)
+{
+    // O_NOFOLLOW: a planted symlink must not redirect the write.
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    // Another process may create or remove the file between the two calls.
+    for (int attempt = 0;; ++attempt) {
+        int fd = ::open(path.constData(), kFlags);
+        if (fd >= 0 || errno != ENOENT) {
+            existed = true;
+            return fd;
+        }
+        fd = ::open(path.constData(), kFlags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0 || errno != EEXIST || attempt == 10) {
+            existed = false;
+            return fd;
+        }
+    }
 }
 
 } // namespace
@@ -122,12 +143,19 @@ qint64 TResourceStream::Write(const void *, qint64)
 TFileStream::TFileStream(const QString &fileName, Mode)
 {
     // Not truncated at open: a file another process has locked must keep its
-    // content, so it is emptied only once the lock is ours. O_NOFOLLOW: a
-    // planted symlink must not redirect the write.
+    // content, so it is emptied only once the lock is ours.
     const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    bool existed = false;
+    const int fd = openForCreate(path, existed);
     if (fd < 0)
         throwCreateError(fileName, errno);
+    // Root passes every permission check: a file that nobody may write is
+    // read-only for root too, as the user meant it.
+    struct stat status;
+    if (existed && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0) {
+        ::close(fd);
+        throwCreateError(fileName, EACCES);
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
