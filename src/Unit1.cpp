@@ -100,6 +100,7 @@ void TForm1::FindfClick()
         if (!text.isEmpty())
             filter += head % QString(text).replace(u'\'', QStringLiteral("''")) % u"%'";
     }
+    // Only a clause after the surname's starts with "and ": the first one loses it.
     if (!filter.isEmpty() && filter.front() == u'a')
         filter.remove(0, 4);
 

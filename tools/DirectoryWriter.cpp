@@ -6,7 +6,8 @@
 
 namespace {
 
-// The reader and the legacy tooling expect this exact table text in sqlite_master.
+// The program binds its fields by these names and declared types; the widths
+// record the texts' maximum lengths.
 constexpr const char *createTable = R"(CREATE TABLE "Общий" (
   "Код" INTEGER PRIMARY KEY,
   "ФАМИЛИЯ" VARCHAR(60),
