@@ -30,18 +30,26 @@ const QString kSingleCopyCaption = QStringLiteral("Vekora3 Телефонный 
 int main(int argc, char *argv[])
 {
     TSingleCopyGuard singleCopy(kSingleCopyCaption);
-    if (!singleCopy.Claim())
+    switch (singleCopy.Claim()) {
+    case TSingleCopyGuard::Outcome::Run:
+        break;
+    case TSingleCopyGuard::Outcome::RunningCopyShown:
         return 0;
+    case TSingleCopyGuard::Outcome::RunningCopySilent:
+        return 1;
+    }
 
     QApplication qtApplication(argc, argv);
     TApplication application;
     TTerminationSignals terminationSignals;
     Application->Title = QStringLiteral("Vekora 3");
+    // Before the window is built: a copy sitting in a start-up box answers too.
+    singleCopy.Listen();
     if (!CreateMainForm())
         return 1;
     // The application's own icon is the window's telephone.
     QApplication::setWindowIcon(Form1->windowIcon());
     Application->OnMessage = [](TMsg &Msg, bool &Handled) { Form1->AppMessage(Msg, Handled); };
-    singleCopy.Listen(Form1);
+    singleCopy.SetWindow(Form1);
     return Application->Run();
 }

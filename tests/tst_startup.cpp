@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
@@ -277,7 +278,13 @@ class StartupTest : public QObject {
         return clock.elapsed();
     }
 
-    static QString Errors(QProcess *copy) { return QString::fromLocal8Bit(copy->readAllStandardError()); }
+    // All the copy has said so far: a failure's description is made even
+    // when the check holds, so reading must not lose what it read.
+    QHash<const QProcess *, QString> errors_;
+    QString Errors(QProcess *copy)
+    {
+        return errors_[copy] += QString::fromLocal8Bit(copy->readAllStandardError());
+    }
 
 private slots:
     void initTestCase()
@@ -312,6 +319,7 @@ private slots:
             }
         }
         copies_.clear();
+        errors_.clear();
         root_.reset();
     }
 
@@ -332,15 +340,22 @@ private slots:
     {
         QTest::addColumn<bool>("otherDirectory");
         QTest::addColumn<bool>("fallbackRuntime");
-        QTest::newRow("in the same directory") << false << false;
-        QTest::newRow("in another directory") << true << false;
-        QTest::newRow("with no runtime directory set") << false << true;
+        QTest::addColumn<bool>("firstInStartupBox");
+        QTest::newRow("in the same directory") << false << false << false;
+        QTest::newRow("in another directory") << true << false << false;
+        QTest::newRow("with no runtime directory set") << false << true << false;
+        // The first cannot write its directory out: a directory stands in
+        // the file's place, and its error box waits for an answer.
+        QTest::newRow("while the first sits in its start-up error box") << true << false << true;
     }
 
     void secondStartShouldEndAtOnceLeavingFirstUntouched()
     {
         QFETCH(bool, otherDirectory);
         QFETCH(bool, fallbackRuntime);
+        QFETCH(bool, firstInStartupBox);
+        if (firstInStartupBox)
+            QVERIFY(QDir(work_).mkdir(kFile));
         QProcessEnvironment environment = Environment();
         QString runtime = runtime_;
         if (fallbackRuntime) {
@@ -438,6 +453,30 @@ private slots:
         QProcess *next = Start();
         QVERIFY2(Serving(SocketPath(runtime_), next), qPrintable(Errors(next)));
         QCOMPARE(Contents(File()), embedded_);
+    }
+
+    // A copy that holds the lock but cannot listen (here the runtime
+    // directory's path is too long for a socket's name) must not keep later
+    // starts waiting for it: they run copies of their own.
+    void copyThatCannotListenShouldLetLaterStartsRun()
+    {
+        const QString runtime = root_->filePath(QString(100, u'r'));
+        QVERIFY(MakePrivateDirectory(runtime));
+        QVERIFY(QFile::encodeName(SocketPath(runtime)).size() >= qsizetype(sizeof(sockaddr_un::sun_path)));
+        QProcess *first = Start(work_, Environment(runtime));
+        // It makes its window only after it tried to listen.
+        QTRY_VERIFY_WITH_TIMEOUT(first->state() == QProcess::NotRunning || Contents(File()) == embedded_,
+                                 kEventuallyMs);
+        QVERIFY2(first->state() == QProcess::Running, qPrintable(Errors(first)));
+
+        const QString other = root_->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkdir(other));
+        QProcess *second = Start(other, Environment(runtime));
+        const QString secondFile = QDir(other).filePath(kFile);
+        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning || Contents(secondFile) == embedded_,
+                                 kEventuallyMs);
+        QVERIFY2(second->state() == QProcess::Running, qPrintable(Errors(second)));
+        QCOMPARE(first->state(), QProcess::Running);
     }
 
     void otherUserShouldNotReachTheName_data()
@@ -596,12 +635,14 @@ private slots:
         QTest::addColumn<bool>("holdLock");
         QTest::addColumn<int>("listenAfterMs");  // -1: never
         QTest::addColumn<int>("answerAfterMs");  // -1: never
-        QTest::newRow("holder answers at once") << true << 0 << 0;
-        QTest::newRow("holder answers late") << true << 0 << 1500;
-        QTest::newRow("holder listens late") << true << 1500 << 0;
-        QTest::newRow("holder never answers") << true << 0 << -1;
-        QTest::newRow("holder never listens") << true << -1 << -1;
-        QTest::newRow("listener without the lock") << false << 0 << -1;
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("holder answers at once") << true << 0 << 0 << 0;
+        QTest::newRow("holder answers late") << true << 0 << 1500 << 0;
+        QTest::newRow("holder listens late") << true << 1500 << 0 << 0;
+        // Nothing came to the front: the start must not read as a success.
+        QTest::newRow("holder never answers") << true << 0 << -1 << 1;
+        QTest::newRow("holder never listens") << true << -1 << -1 << 1;
+        QTest::newRow("listener without the lock") << false << 0 << -1 << 0;
     }
 
     void secondStartShouldHandOverToLockHolder()
@@ -609,6 +650,7 @@ private slots:
         QFETCH(bool, holdLock);
         QFETCH(int, listenAfterMs);
         QFETCH(int, answerAfterMs);
+        QFETCH(int, exitCode);
         LockHolder lock(LockPath(runtime_));
         if (holdLock)
             QVERIFY(lock.Lock());
@@ -661,7 +703,10 @@ private slots:
         if (copy->state() != QProcess::NotRunning)
             QVERIFY(copy->waitForFinished(kEventuallyMs));
         QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(copy->exitCode(), 0);
+        const QString errors = Errors(copy);
+        QVERIFY2(copy->exitCode() == exitCode, qPrintable(errors));
+        // Said where the user who started it from a terminal sees it.
+        QCOMPARE(errors.contains(QStringLiteral("did not answer")), exitCode != 0);
         QCOMPARE(Entries(work_), QStringList());
     }
 
@@ -677,6 +722,8 @@ private slots:
         QTest::newRow("shown window, other bytes") << "shown" << QByteArray("hello\n") << false << false;
         QTest::newRow("minimised window, request") << "minimised" << TSingleCopyGuard::ShowRequest << true << false;
         QTest::newRow("hidden window, request") << "hidden" << TSingleCopyGuard::ShowRequest << true << false;
+        // As a copy still making its window answers: the window comes once shown.
+        QTest::newRow("window shown after the request") << "later" << TSingleCopyGuard::ShowRequest << true << true;
     }
 
     void showRequestShouldBringOnlyShownWindowForward()
@@ -699,10 +746,11 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_));
         const QString caption = QStringLiteral("A window of this test");
         TSingleCopyGuard guard(caption);
-        const bool running = guard.Claim();
+        const TSingleCopyGuard::Outcome outcome = guard.Claim();
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
-        QVERIFY(running);
-        guard.Listen(&window);
+        QCOMPARE(outcome, TSingleCopyGuard::Outcome::Run);
+        guard.Listen();
+        guard.SetWindow(&window);
 
         QLocalSocket client;
         QByteArray answer;
@@ -714,6 +762,10 @@ private slots:
             kEventuallyMs);
         answer += Received(client);
         QCOMPARE(answer, answered ? TSingleCopyGuard::ShowAnswer : QByteArray());
+        if (state == QLatin1String("later")) {
+            window.show();
+            other.activateWindow();
+        }
         if (active) {
             QTRY_COMPARE(QApplication::activeWindow(), &window);
         } else {

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -125,26 +127,34 @@ bool TSingleCopyGuard::OpenRuntimeDirectory()
     return true;
 }
 
-bool TSingleCopyGuard::Claim()
+TSingleCopyGuard::Outcome TSingleCopyGuard::Claim()
 {
     if (!OpenRuntimeDirectory())
-        return true;
+        return Outcome::Run;
     const QDeadlineTimer deadline(kWaitForRunningCopyMs);
     for (;;) {
         if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
             running_ = true;
-            return true;
+            return Outcome::Run;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             qWarning("No single-copy check: the lock file cannot be locked (%s).", qUtf8Printable(SystemError(errno)));
-            return true;
+            return Outcome::Run;
         }
         // The lock is held; its holder may be still starting, or just ending,
         // so keep trying both until one of them answers.
-        if (AskRunningCopy(deadline) || deadline.hasExpired())
-            return false;
+        if (AskRunningCopy(deadline))
+            return Outcome::RunningCopyShown;
+        if (deadline.hasExpired())
+            break;
         QThread::msleep(kPollIntervalMs);
     }
+    // Ending quietly would read as success although nothing came to the front.
+    std::fprintf(stderr,
+                 "Vekora3: another copy runs for this user but did not answer within %d seconds; "
+                 "its window was not brought to the front.\n",
+                 kWaitForRunningCopyMs / 1000);
+    return Outcome::RunningCopySilent;
 }
 
 bool TSingleCopyGuard::AskRunningCopy(const QDeadlineTimer &deadline) const
@@ -184,11 +194,10 @@ bool TSingleCopyGuard::AskRunningCopy(const QDeadlineTimer &deadline) const
     return answer == ShowAnswer;
 }
 
-void TSingleCopyGuard::Listen(QWidget *window)
+void TSingleCopyGuard::Listen()
 {
     if (!running_ || server_)
         return;
-    window_ = window;
     // What a killed copy left behind; only the lock holder may take it away.
     ::unlinkat(directoryFd_, QFile::encodeName(socketName_).constData(), 0);
 
@@ -196,9 +205,12 @@ void TSingleCopyGuard::Listen(QWidget *window)
     // name, which would replace another listener instead of failing.
     server_ = new QLocalServer(this);
     if (!server_->listen(directory_ + u'/' + socketName_)) {
-        qWarning("No single-copy check: cannot listen at \"%s\" (%s).", qUtf8Printable(server_->fullServerName()),
-                 qUtf8Printable(server_->errorString()));
+        qWarning("No single-copy check: cannot listen at \"%s\" (%s).",
+                 qUtf8Printable(directory_ + u'/' + socketName_), qUtf8Printable(server_->errorString()));
         StopListening();
+        // Held by a copy nobody can reach, the lock would only keep every
+        // later start waiting for an answer that never comes.
+        GiveUpLock();
         return;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
@@ -224,7 +236,7 @@ void TSingleCopyGuard::Serve(QLocalSocket *client)
         client->disconnect(this);
         if (client->read(ShowRequest.size()) != ShowRequest)
             return drop();
-        SetForegroundWindow(window_);
+        BringWindowForward();
         // Left for the client to close (or the timeout): closing here with
         // bytes of the client's still unread would reset the connection, and
         // the answer could be lost with it.
@@ -233,6 +245,39 @@ void TSingleCopyGuard::Serve(QLocalSocket *client)
     };
     connect(client, &QLocalSocket::readyRead, this, read);
     read();
+}
+
+void TSingleCopyGuard::SetWindow(QWidget *window)
+{
+    window_ = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+void TSingleCopyGuard::BringWindowForward()
+{
+    if (window_ && window_->isVisible())
+        SetForegroundWindow(window_);
+    else
+        forwardPending_ = true;
+}
+
+bool TSingleCopyGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window_ && event->type() == QEvent::Show && forwardPending_) {
+        forwardPending_ = false;
+        // Once the window system has the window: a request made before would be lost.
+        QTimer::singleShot(0, this, [this] { SetForegroundWindow(window_); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TSingleCopyGuard::GiveUpLock()
+{
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+    lockFd_ = -1;
+    running_ = false;
 }
 
 void TSingleCopyGuard::StopListening()

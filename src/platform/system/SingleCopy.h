@@ -6,6 +6,7 @@
 #include <QString>
 
 class QDeadlineTimer;
+class QEvent;
 class QLocalServer;
 class QLocalSocket;
 class QWidget;
@@ -22,18 +23,30 @@ class QWidget;
 class TSingleCopyGuard : public QObject {
     Q_OBJECT
 public:
+    enum class Outcome {
+        Run,                // this copy is the one to run
+        RunningCopyShown,   // another copy runs and has been asked to the front
+        RunningCopySilent,  // another copy holds the lock but did not answer in time
+    };
+
     explicit TSingleCopyGuard(const QString &caption, QObject *parent = nullptr);
     ~TSingleCopyGuard() override;
 
-    // True when this copy is to run. False when another copy runs: it has
-    // been asked to come to the front, and this one is to end. While that
-    // copy is still starting (it holds the lock but does not listen yet),
-    // waits a few seconds for it. Needs no application object.
-    bool Claim();
+    // Whether this copy is to run. While another copy is still starting (it
+    // holds the lock but does not listen yet), waits a few seconds for it;
+    // one that never answers is reported on stderr. Needs no application
+    // object.
+    Outcome Claim();
 
-    // From now on answers later starts by bringing the window to the front.
-    // Call once the window exists; stops when the application's loop ends.
-    void Listen(QWidget *window);
+    // From now on answers later starts: call as soon as the application
+    // object exists, so that a copy in a start-up box answers too. A copy
+    // that cannot listen gives the lock up, so that later starts run instead
+    // of waiting for it. Stops when the application's loop ends.
+    void Listen();
+
+    // The window a request brings to the front; a request that came before
+    // the window was shown brings it forward once it is.
+    void SetWindow(QWidget *window);
 
     // The names the copies meet at, inside the runtime directory.
     static QString LockFileName(const QString &caption);
@@ -44,11 +57,16 @@ public:
     static const QByteArray ShowRequest;
     static const QByteArray ShowAnswer;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool OpenRuntimeDirectory();
     bool AskRunningCopy(const QDeadlineTimer &deadline) const;
     void Serve(QLocalSocket *client);
+    void BringWindowForward();
     void StopListening();
+    void GiveUpLock();
 
     QString lockName_;
     QString socketName_;
@@ -56,6 +74,7 @@ private:
     int directoryFd_ = -1;
     int lockFd_ = -1;
     bool running_ = false;
+    bool forwardPending_ = false;
     QLocalServer *server_ = nullptr;
     QPointer<QWidget> window_;
 };
