@@ -5,6 +5,7 @@
 #include "system/TerminationSignals.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -29,7 +30,8 @@ const QString kSingleCopyCaption = QStringLiteral("Vekora3 Телефонный 
 
 int main(int argc, char *argv[])
 {
-    TSingleCopyGuard singleCopy(kSingleCopyCaption);
+    TSingleCopyGuard singleCopy(kSingleCopyCaption,
+                                TSingleCopyGuard::Display(QProcessEnvironment::systemEnvironment()));
     switch (singleCopy.Claim()) {
     case TSingleCopyGuard::Outcome::Run:
         break;

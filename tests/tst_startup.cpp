@@ -1,6 +1,7 @@
-// Start-up as the user meets it, on the real program: one copy per user, what
-// a later start does, how a copy ends, who else can reach the name the copies
-// meet at; and the last-resort box of a start-up that cannot make its window.
+// Start-up as the user meets it, on the real program: one copy per user and
+// display, what a later start does, how a copy ends, who else can reach the
+// name the copies meet at; and the last-resort box of a start-up that cannot
+// make its window.
 #include "Unit1.h"
 #include "support/Unprivileged.h"
 #include "system/Exceptions.h"
@@ -49,6 +50,8 @@ namespace {
 
 const QString kProgram = QStringLiteral(VEKORA3_PATH);
 const QString kFile = QStringLiteral("`tmp.dll");
+// The display the copies of a test are started on, unless it says otherwise.
+const QString kDisplay = QStringLiteral(":7");
 // For what must happen "eventually", on a loaded machine.
 constexpr int kEventuallyMs = 30000;
 // A later start must be over this quickly once a copy runs.
@@ -214,6 +217,7 @@ class StartupTest : public QObject {
     TApplication application_;
     QByteArray embedded_;
     QString caption_;
+    QString display_;
 
     // Each test's own directories: the current directory of its copies and a
     // private runtime directory, so that tests can run side by side.
@@ -225,18 +229,24 @@ class StartupTest : public QObject {
     QString File() const { return QDir(work_).filePath(kFile); }
     QString LockPath(const QString &directory) const
     {
-        return QDir(directory).filePath(TSingleCopyGuard::LockFileName(caption_));
+        return QDir(directory).filePath(TSingleCopyGuard::LockFileName(caption_, display_));
     }
-    QString SocketPath(const QString &directory) const
+    QString SocketPath(const QString &directory, const QString &display) const
     {
-        return QDir(directory).filePath(TSingleCopyGuard::SocketFileName(caption_));
+        return QDir(directory).filePath(TSingleCopyGuard::SocketFileName(caption_, display));
     }
+    QString SocketPath(const QString &directory) const { return SocketPath(directory, display_); }
 
-    QProcessEnvironment Environment(const QString &runtimeDirectory) const
+    static QProcessEnvironment Environment(const QString &runtimeDirectory, const QString &display = kDisplay,
+                                           const QString &waylandDisplay = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory);
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (!waylandDisplay.isEmpty())
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
         return environment;
     }
     QProcessEnvironment Environment() const { return Environment(runtime_); }
@@ -295,6 +305,7 @@ private slots:
         QVERIFY(!embedded_.isEmpty());
         caption_ = TForm1().windowTitle();
         QVERIFY(!caption_.isEmpty());
+        display_ = TSingleCopyGuard::Display(Environment(QString()));
     }
 
     void init()
@@ -331,7 +342,8 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
         // The copies meet under the window's own caption: the main program's
         // literal and the caption must not drift apart.
-        QStringList expected{TSingleCopyGuard::LockFileName(caption_), TSingleCopyGuard::SocketFileName(caption_)};
+        QStringList expected{TSingleCopyGuard::LockFileName(caption_, display_),
+                             TSingleCopyGuard::SocketFileName(caption_, display_)};
         expected.sort();
         QCOMPARE(Entries(runtime_), expected);
     }
@@ -476,6 +488,53 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning || Contents(secondFile) == embedded_,
                                  kEventuallyMs);
         QVERIFY2(second->state() == QProcess::Running, qPrintable(Errors(second)));
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    void shouldRunOneCopyPerDisplay_data()
+    {
+        QTest::addColumn<QString>("firstDisplay");
+        QTest::addColumn<QString>("firstWayland");
+        QTest::addColumn<QString>("secondDisplay");
+        QTest::addColumn<QString>("secondWayland");
+        QTest::addColumn<bool>("bothRun");
+        QTest::newRow("another X display") << ":7" << "" << ":8" << "" << true;
+        QTest::newRow("another host's X display") << ":7" << "" << "elsewhere:7" << "" << true;
+        QTest::newRow("another Wayland display") << ":7" << "wayland-7" << ":7" << "wayland-8" << true;
+        QTest::newRow("the same X display") << ":7" << "" << ":7" << "" << false;
+        QTest::newRow("the same X display, its screen named") << ":7" << "" << ":7.0" << "" << false;
+        QTest::newRow("the same X display, the local host named") << ":7" << "" << "unix:7.0" << "" << false;
+        QTest::newRow("the same Wayland display") << ":7" << "wayland-7" << ":7" << "wayland-7" << false;
+    }
+
+    void shouldRunOneCopyPerDisplay()
+    {
+        QFETCH(QString, firstDisplay);
+        QFETCH(QString, firstWayland);
+        QFETCH(QString, secondDisplay);
+        QFETCH(QString, secondWayland);
+        QFETCH(bool, bothRun);
+        const QProcessEnvironment firstEnvironment = Environment(runtime_, firstDisplay, firstWayland);
+        const QProcessEnvironment secondEnvironment = Environment(runtime_, secondDisplay, secondWayland);
+        QProcess *first = Start(work_, firstEnvironment);
+        QVERIFY2(Serving(SocketPath(runtime_, TSingleCopyGuard::Display(firstEnvironment)), first),
+                 qPrintable(Errors(first)));
+        const QString other = root_->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkdir(other));
+
+        if (bothRun) {
+            QProcess *second = Start(other, secondEnvironment);
+            QVERIFY2(Serving(SocketPath(runtime_, TSingleCopyGuard::Display(secondEnvironment)), second),
+                     qPrintable(Errors(second)));
+            QCOMPARE(Contents(QDir(other).filePath(kFile)), embedded_);
+        } else {
+            QProcess *second = nullptr;
+            const qint64 took = StartToEnd(second, other, secondEnvironment);
+            QVERIFY2(took < kSecondStartMs, qPrintable(QStringLiteral("the second start took %1 ms").arg(took)));
+            QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(second->exitCode() == 0, qPrintable(Errors(second)));
+            QCOMPARE(Entries(other), QStringList());
+        }
         QCOMPARE(first->state(), QProcess::Running);
     }
 
@@ -745,7 +804,7 @@ private slots:
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_));
         const QString caption = QStringLiteral("A window of this test");
-        TSingleCopyGuard guard(caption);
+        TSingleCopyGuard guard(caption, display_);
         const TSingleCopyGuard::Outcome outcome = guard.Claim();
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
         QCOMPARE(outcome, TSingleCopyGuard::Outcome::Run);
@@ -755,7 +814,7 @@ private slots:
         QLocalSocket client;
         QByteArray answer;
         connect(&client, &QLocalSocket::readyRead, this, [&] { answer += Received(client); });
-        client.connectToServer(QDir(runtime_).filePath(TSingleCopyGuard::SocketFileName(caption)));
+        client.connectToServer(QDir(runtime_).filePath(TSingleCopyGuard::SocketFileName(caption, display_)));
         client.write(payload);
         QTRY_VERIFY_WITH_TIMEOUT(
             answer.size() >= TSingleCopyGuard::ShowAnswer.size() || client.state() == QLocalSocket::UnconnectedState,
@@ -797,10 +856,14 @@ private slots:
     {
         QFETCH(QString, caption);
         QFETCH(bool, same);
-        QCOMPARE(TSingleCopyGuard::LockFileName(caption) == TSingleCopyGuard::LockFileName(caption_), same);
-        QCOMPARE(TSingleCopyGuard::SocketFileName(caption) == TSingleCopyGuard::SocketFileName(caption_), same);
-        QVERIFY(TSingleCopyGuard::LockFileName(caption) != TSingleCopyGuard::SocketFileName(caption));
-        const QStringList names{TSingleCopyGuard::LockFileName(caption), TSingleCopyGuard::SocketFileName(caption)};
+        QCOMPARE(TSingleCopyGuard::LockFileName(caption, display_) == TSingleCopyGuard::LockFileName(caption_, display_),
+                 same);
+        QCOMPARE(TSingleCopyGuard::SocketFileName(caption, display_) ==
+                     TSingleCopyGuard::SocketFileName(caption_, display_),
+                 same);
+        QVERIFY(TSingleCopyGuard::LockFileName(caption, display_) != TSingleCopyGuard::SocketFileName(caption, display_));
+        const QStringList names{TSingleCopyGuard::LockFileName(caption, display_),
+                                TSingleCopyGuard::SocketFileName(caption, display_)};
         for (const QString &name : names) {
             QVERIFY2(!name.contains(u'/') && !name.startsWith(u'.') && QString::fromLatin1(name.toLatin1()) == name,
                      qPrintable(name));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -36,10 +37,10 @@ constexpr int kWaitForRunningCopyMs = 5000;
 constexpr int kPollIntervalMs = 50;
 constexpr int kClientTimeoutMs = 2000;
 
-QString NameFor(const QString &caption)
+QString NameFor(const QString &caption, const QString &display)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(caption.toCaseFolded().toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(
+        caption.toCaseFolded().toUtf8() + '\0' + display.toUtf8(), QCryptographicHash::Sha256);
     return QStringLiteral("vekora3-") + QString::fromLatin1(digest.left(16).toHex());
 }
 
@@ -66,8 +67,8 @@ private:
 
 }  // namespace
 
-TSingleCopyGuard::TSingleCopyGuard(const QString &caption, QObject *parent)
-    : QObject(parent), lockName_(LockFileName(caption)), socketName_(SocketFileName(caption))
+TSingleCopyGuard::TSingleCopyGuard(const QString &caption, const QString &display, QObject *parent)
+    : QObject(parent), lockName_(LockFileName(caption, display)), socketName_(SocketFileName(caption, display))
 {
 }
 
@@ -80,14 +81,31 @@ TSingleCopyGuard::~TSingleCopyGuard()
         ::close(directoryFd_);
 }
 
-QString TSingleCopyGuard::LockFileName(const QString &caption)
+QString TSingleCopyGuard::Display(const QProcessEnvironment &environment)
 {
-    return NameFor(caption) + QStringLiteral(".lock");
+    // [host]:server[.screen]
+    QString x11 = environment.value(QStringLiteral("DISPLAY")).trimmed();
+    if (const qsizetype colon = x11.lastIndexOf(u':'); colon >= 0) {
+        QString host = x11.left(colon);
+        if (host == u"unix")
+            host.clear();
+        QString server = x11.mid(colon + 1);
+        if (const qsizetype dot = server.indexOf(u'.'); dot >= 0)
+            server.truncate(dot);
+        x11 = host + u':' + server;
+    }
+    return QStringLiteral("x11=") + x11 + QStringLiteral("\nwayland=") +
+           environment.value(QStringLiteral("WAYLAND_DISPLAY")).trimmed();
 }
 
-QString TSingleCopyGuard::SocketFileName(const QString &caption)
+QString TSingleCopyGuard::LockFileName(const QString &caption, const QString &display)
 {
-    return NameFor(caption) + QStringLiteral(".socket");
+    return NameFor(caption, display) + QStringLiteral(".lock");
+}
+
+QString TSingleCopyGuard::SocketFileName(const QString &caption, const QString &display)
+{
+    return NameFor(caption, display) + QStringLiteral(".socket");
 }
 
 bool TSingleCopyGuard::OpenRuntimeDirectory()
@@ -151,7 +169,7 @@ TSingleCopyGuard::Outcome TSingleCopyGuard::Claim()
     }
     // Ending quietly would read as success although nothing came to the front.
     std::fprintf(stderr,
-                 "Vekora3: another copy runs for this user but did not answer within %d seconds; "
+                 "Vekora3: another copy runs for this user and display but did not answer within %d seconds; "
                  "its window was not brought to the front.\n",
                  kWaitForRunningCopyMs / 1000);
     return Outcome::RunningCopySilent;

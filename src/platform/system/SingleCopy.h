@@ -9,13 +9,14 @@ class QDeadlineTimer;
 class QEvent;
 class QLocalServer;
 class QLocalSocket;
+class QProcessEnvironment;
 class QWidget;
 
-// Lets one copy of the program run per user. The copies meet at a name made
-// from the main window's caption with letter case ignored, in the user's
-// private runtime directory: a lock file there decides which copy runs, and
-// only that copy listens on the local socket beside it, where a later start
-// asks it to bring its window to the front.
+// Lets one copy of the program run per user and display. The copies meet at
+// a name made from the main window's caption with letter case ignored and the
+// display's name, in the user's private runtime directory: a lock file there
+// decides which copy runs, and only that copy listens on the local socket
+// beside it, where a later start asks it to bring its window to the front.
 //
 // A runtime directory that is not this user's alone (owner, mode 0700) is not
 // used at all: the copy then runs without the check, since anyone else could
@@ -29,7 +30,7 @@ public:
         RunningCopySilent,  // another copy holds the lock but did not answer in time
     };
 
-    explicit TSingleCopyGuard(const QString &caption, QObject *parent = nullptr);
+    TSingleCopyGuard(const QString &caption, const QString &display, QObject *parent = nullptr);
     ~TSingleCopyGuard() override;
 
     // Whether this copy is to run. While another copy is still starting (it
@@ -48,9 +49,14 @@ public:
     // the window was shown brings it forward once it is.
     void SetWindow(QWidget *window);
 
+    // The display the window is shown on, as the copies compare it: X11's
+    // server (the screen and the local host's name do not count) and
+    // Wayland's socket.
+    static QString Display(const QProcessEnvironment &environment);
+
     // The names the copies meet at, inside the runtime directory.
-    static QString LockFileName(const QString &caption);
-    static QString SocketFileName(const QString &caption);
+    static QString LockFileName(const QString &caption, const QString &display);
+    static QString SocketFileName(const QString &caption, const QString &display);
 
     // What a later start sends, and what the running copy answers once it
     // has made the foreground request.
