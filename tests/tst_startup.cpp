@@ -1,7 +1,7 @@
 // Start-up as the user meets it, on the real program: one copy per user and
-// display, what a later start does, how a copy ends, who else can reach the
-// name the copies meet at; and the last-resort box of a start-up that cannot
-// make its window.
+// display, what a later start does, how a copy ends (from its start-up boxes
+// too), who else can reach the name the copies meet at; and the last-resort
+// box of a start-up that cannot make its window.
 #include "Unit1.h"
 #include "support/Unprivileged.h"
 #include "system/Exceptions.h"
@@ -49,6 +49,8 @@ class EOleSysError : public Exception {
 namespace {
 
 const QString kProgram = QStringLiteral(VEKORA3_PATH);
+// A data-access engine that is installed but broken: it cannot be initialised.
+const QString kBrokenEngine = QStringLiteral(BROKEN_ENGINE_PATH);
 const QString kFile = QStringLiteral("`tmp.dll");
 // The display the copies of a test are started on, unless it says otherwise.
 const QString kDisplay = QStringLiteral(":7");
@@ -465,6 +467,47 @@ private slots:
         QProcess *next = Start();
         QVERIFY2(Serving(SocketPath(runtime_), next), qPrintable(Errors(next)));
         QCOMPARE(Contents(File()), embedded_);
+    }
+
+    // A logout while a start-up box waits for its answer must end the copy
+    // as it ends a running one. The copy answers a later start only from a
+    // loop, and here the first loop it runs is its box's: once it answers,
+    // the box is open.
+    void shouldEndOnSignalWhileStartupBoxIsOpen_data()
+    {
+        QTest::addColumn<bool>("fatal");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        // A directory stands in the file's place, so FormCreate cannot create it.
+        QTest::newRow("error box, terminated") << false << int(SIGTERM) << 0;
+        QTest::newRow("error box, interrupted") << false << int(SIGINT) << 0;
+        QTest::newRow("error box, hung up") << false << int(SIGHUP) << 0;
+        // The window cannot be built at all: its data-access engine is broken.
+        QTest::newRow("fatal box, terminated") << true << int(SIGTERM) << 1;
+        QTest::newRow("fatal box, hung up") << true << int(SIGHUP) << 1;
+    }
+
+    void shouldEndOnSignalWhileStartupBoxIsOpen()
+    {
+        QFETCH(bool, fatal);
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        QProcessEnvironment environment = Environment();
+        if (fatal)
+            environment.insert(QStringLiteral("LD_PRELOAD"), kBrokenEngine);
+        else
+            QVERIFY(QDir(work_).mkdir(kFile));
+        QProcess *copy = Start(work_, environment);
+        QVERIFY2(Serving(SocketPath(runtime_), copy), qPrintable(Errors(copy)));
+
+        QCOMPARE(::kill(pid_t(copy->processId()), signal), 0);
+        QVERIFY2(copy->waitForFinished(kEventuallyMs), "the copy went on after the signal");
+        QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(copy->exitCode() == exitCode, qPrintable(Errors(copy)));
+        if (fatal)
+            QCOMPARE(Entries(work_), QStringList());
+        else
+            QVERIFY(QFileInfo(File()).isDir());
     }
 
     // A copy that holds the lock but cannot listen (here the runtime

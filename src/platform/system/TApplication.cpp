@@ -3,6 +3,7 @@
 #include "controls/TForm.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -62,6 +63,8 @@ void TApplication::HandleException(std::exception_ptr failure) noexcept
 
 void TApplication::ShowException(const QString &message)
 {
+    if (terminated_)
+        return;
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     QMessageBox box(QMessageBox::Critical, Title, WithFullStop(message), QMessageBox::Ok);
@@ -69,9 +72,20 @@ void TApplication::ShowException(const QString &message)
     box.exec();
 }
 
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    if (mainForm_)
+        mainForm_->close();
+}
+
 int TApplication::Run()
 {
-    if (mainForm_) {
+    if (mainForm_ && !terminated_) {
         mainForm_->show();
         QApplication::exec();
     }

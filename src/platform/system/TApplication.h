@@ -31,6 +31,12 @@ public:
 
     QString Title;
 
+    // Ends the run as a close of the main window would, from wherever it
+    // stands: every box or dialog open is closed, the main window too, and
+    // one not yet shown never is. From then on no failure opens a box, since
+    // nobody is there to answer it.
+    void Terminate();
+
     // The application-wide message hook: sees every event before its receiver
     // does; Handled = true consumes it.
     TMessageEvent OnMessage;
@@ -63,7 +69,7 @@ public:
     TForm *MainForm() const { return mainForm_.get(); }
 
     // Shows the main window and processes messages until it is closed; then
-    // destroys it (OnDestroy first).
+    // destroys it (OnDestroy first). Once terminated, only destroys it.
     int Run();
     void DestroyMainForm();
 
@@ -77,6 +83,7 @@ protected:
 private:
     std::unique_ptr<TForm> mainForm_;
     std::function<void()> clearReference_;
+    bool terminated_ = false;
 };
 
 extern TApplication *Application;
