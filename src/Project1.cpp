@@ -1,5 +1,6 @@
 #include "Unit1.h"
 #include "system/FatalError.h"
+#include "system/QtArguments.h"
 #include "system/SingleCopy.h"
 #include "system/TApplication.h"
 #include "system/TerminationSignals.h"
@@ -41,7 +42,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QApplication qtApplication(argc, argv);
+    TQtArguments qtArguments(argc, argv);
+    QApplication qtApplication(qtArguments.Count, qtArguments.Values);
     TApplication application;
     TTerminationSignals terminationSignals;
     Application->Title = QStringLiteral("Vekora 3");

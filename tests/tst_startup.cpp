@@ -1,7 +1,7 @@
 // Start-up as the user meets it, on the real program: one copy per user and
 // display, what a later start does, how a copy ends (from its start-up boxes
-// too), who else can reach the name the copies meet at; and the last-resort
-// box of a start-up that cannot make its window.
+// too), who else can reach the name the copies meet at, what Qt's own options
+// do; and the last-resort box of a start-up that cannot make its window.
 #include "Unit1.h"
 #include "support/Unprivileged.h"
 #include "system/Exceptions.h"
@@ -253,10 +253,12 @@ class StartupTest : public QObject {
     }
     QProcessEnvironment Environment() const { return Environment(runtime_); }
 
-    QProcess *Start(const QString &directory, const QProcessEnvironment &environment)
+    QProcess *Start(const QString &directory, const QProcessEnvironment &environment,
+                    const QStringList &arguments = {})
     {
         auto copy = std::make_unique<QProcess>();
         copy->setProgram(kProgram);
+        copy->setArguments(arguments);
         copy->setWorkingDirectory(directory);
         copy->setProcessEnvironment(environment);
         copy->start();
@@ -579,6 +581,30 @@ private slots:
             QCOMPARE(Entries(other), QStringList());
         }
         QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    // The program reads no arguments: were Qt given them, each of these
+    // would show (the first ends the start, the others make Qt complain).
+    void shouldIgnoreQtOptionsOnCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("platform") << QStringList{"-platform", "vekora-no-such-platform"};
+        QTest::newRow("style") << QStringList{"-style", "vekora-no-such-style"};
+        QTest::newRow("style sheet") << QStringList{"-stylesheet", "vekora-no-such-style-sheet.qss"};
+    }
+
+    void shouldIgnoreQtOptionsOnCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess *copy = Start(work_, Environment(), arguments);
+        QVERIFY2(Serving(SocketPath(runtime_), copy), qPrintable(Errors(copy)));
+        QCOMPARE(Contents(File()), embedded_);
+        // Ended, so that everything it said is in.
+        QCOMPARE(::kill(pid_t(copy->processId()), SIGTERM), 0);
+        QVERIFY(copy->waitForFinished(kEventuallyMs));
+        QCOMPARE(copy->exitCode(), 0);
+        const QString errors = Errors(copy);
+        QVERIFY2(!errors.contains(arguments.last()), qPrintable(errors));
     }
 
     void otherUserShouldNotReachTheName_data()
