@@ -51,8 +51,6 @@ int main(int argc, char *argv[])
     singleCopy.Listen();
     if (!CreateMainForm())
         return 1;
-    // The application's own icon is the window's telephone.
-    QApplication::setWindowIcon(Form1->windowIcon());
     Application->OnMessage = [](TMsg &Msg, bool &Handled) { Form1->AppMessage(Msg, Handled); };
     singleCopy.SetWindow(Form1);
     return Application->Run();

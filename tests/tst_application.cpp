@@ -1,6 +1,6 @@
 // The application object: its default error handling (what the box says and
-// that the program goes on after it), and how a run ends when the session
-// does.
+// that the program goes on after it), what every window has of it, and how a
+// run ends when the session does.
 #include "controls/TForm.h"
 #include "support/MessageBoxCatcher.h"
 #include "system/TApplication.h"
@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QIcon>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +42,12 @@ protected:
         shown = true;
         TForm::showEvent(event);
     }
+};
+
+// What a message box showed of the application, seen while it is open.
+struct SeenBox {
+    QString title;
+    QList<QSize> iconSizes;
 };
 
 }  // namespace
@@ -111,6 +119,32 @@ private slots:
         bool ran = false;
         QVERIFY(Application->Guard([&] { ran = true; }));
         QVERIFY(ran);
+    }
+
+    // The start-up error box opens while the main window is still being
+    // made: the application's icon and title must be there before it.
+    void shouldGiveEveryWindowApplicationIconAndTitle()
+    {
+        QList<SeenBox> seen;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append({box->windowTitle(), box->windowIcon().availableSizes()});
+            box->done(QMessageBox::Ok);
+        });
+        answerer.start(5);
+        FailingForm *form = nullptr;
+        Application->CreateForm(form);
+        const auto destroy = qScopeGuard([] { Application->DestroyMainForm(); });
+        answerer.stop();
+        const QList<QSize> telephone{{16, 16}, {32, 32}, {48, 48}};
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.front().title, QStringLiteral("Vekora 3"));
+        QCOMPARE(seen.front().iconSizes, telephone);
+        QCOMPARE(form->windowIconText(), QStringLiteral("Vekora 3"));
+        QCOMPARE(form->windowIcon().availableSizes(), telephone);
     }
 
     // When the session ends while the start-up error box is open, the box

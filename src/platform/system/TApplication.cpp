@@ -4,16 +4,39 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <QWidget>
 
 TApplication *Application = nullptr;
+
+namespace {
+
+// The application's own icon, the resource the class library takes for the
+// taskbar button.
+QIcon MainIcon()
+{
+    QIcon icon;
+    for (const char *size : {"16", "32", "48"}) {
+        const QString file = QStringLiteral(":/artwork/icon%1.png").arg(QLatin1String(size));
+        if (QFile::exists(file))
+            icon.addFile(file);
+    }
+    return icon;
+}
+
+}  // namespace
 
 TApplication::TApplication()
 {
     Application = this;
     if (QCoreApplication *qt = QCoreApplication::instance())
         qt->installEventFilter(this);
+    // Before any window exists, so that the first one (a start-up error box)
+    // has it as well.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setWindowIcon(MainIcon());
 }
 
 bool TApplication::eventFilter(QObject *receiver, QEvent *event)

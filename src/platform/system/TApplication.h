@@ -19,10 +19,11 @@ struct TMsg {
 };
 using TMessageEvent = std::function<void(TMsg &Msg, bool &Handled)>;
 
-// The application object: its title heads the error boxes, it creates and
-// owns the main window, and every call from Qt into the system's own code
-// (handlers, the message hook, FormCreate, FormDestroy) goes through Guard,
-// so that no exception ever crosses a Qt frame.
+// The application object: its title heads the error boxes and is the main
+// window's icon text, its icon (the telephone) is every window's from the
+// first on, it creates and owns the main window, and every call from Qt into
+// the system's own code (handlers, the message hook, FormCreate, FormDestroy)
+// goes through Guard, so that no exception ever crosses a Qt frame.
 class TApplication : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +62,7 @@ public:
     template <typename Form> void CreateForm(Form *&reference)
     {
         auto form = std::make_unique<Form>();
+        form->setWindowIconText(Title);
         reference = form.get();
         clearReference_ = [&reference] { reference = nullptr; };
         form->DoCreate();
