@@ -1,10 +1,12 @@
 #include "Unit1.h"
 #include "system/FatalError.h"
+#include "system/QtArguments.h"
 #include "system/SingleCopy.h"
 #include "system/TApplication.h"
 #include "system/TerminationSignals.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 
 #include <csignal>
 
@@ -34,19 +36,27 @@ int main(int argc, char *argv[])
     // Under a file-size limit a write past it must fail, so that the copy of
     // the directory reports it, instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    TSingleCopyGuard singleCopy(kSingleCopyCaption);
-    if (!singleCopy.Claim())
+    TSingleCopyGuard singleCopy(kSingleCopyCaption,
+                                TSingleCopyGuard::Display(QProcessEnvironment::systemEnvironment()));
+    switch (singleCopy.Claim()) {
+    case TSingleCopyGuard::Outcome::Run:
+        break;
+    case TSingleCopyGuard::Outcome::RunningCopyShown:
         return 0;
+    case TSingleCopyGuard::Outcome::RunningCopySilent:
+        return 1;
+    }
 
-    QApplication qtApplication(argc, argv);
+    TQtArguments qtArguments(argc, argv);
+    QApplication qtApplication(qtArguments.Count, qtArguments.Values);
     TApplication application;
     TTerminationSignals terminationSignals;
     Application->Title = QStringLiteral("Vekora 3");
+    // Before the window is built: a copy sitting in a start-up box answers too.
+    singleCopy.Listen();
     if (!CreateMainForm())
         return 1;
-    // The application's own icon is the window's telephone.
-    QApplication::setWindowIcon(Form1->windowIcon());
     Application->OnMessage = [](TMsg &Msg, bool &Handled) { Form1->AppMessage(Msg, Handled); };
-    singleCopy.Listen(Form1);
+    singleCopy.SetWindow(Form1);
     return Application->Run();
 }

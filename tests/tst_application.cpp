@@ -1,12 +1,56 @@
-// The application object's default error handling: what the box says and
-// that the program goes on after it.
+// The application object: its default error handling (what the box says and
+// that the program goes on after it), what every window has of it, and how a
+// run ends when the session does.
+#include "controls/TForm.h"
 #include "support/MessageBoxCatcher.h"
 #include "system/TApplication.h"
+#include "system/TerminationSignals.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QIcon>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
+#include <csignal>
 #include <stdexcept>
+
+namespace {
+
+// For what must happen "eventually", on a loaded machine.
+constexpr int kEventuallyMs = 30000;
+
+// A main window whose OnCreate fails, as FormCreate does when the directory
+// cannot be written out. What happens to it is noted where it outlives it.
+class FailingForm : public TForm {
+public:
+    FailingForm()
+    {
+        OnCreate = [](QObject *) {
+            throw EFCreateError(QStringLiteral("Cannot create file \"/x/`tmp.dll\". Is a directory"));
+        };
+        OnDestroy = [](QObject *) { ++destroyed; };
+    }
+    static inline int destroyed = 0;
+    static inline bool shown = false;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        shown = true;
+        TForm::showEvent(event);
+    }
+};
+
+// What a message box showed of the application, seen while it is open.
+struct SeenBox {
+    QString title;
+    QList<QSize> iconSizes;
+};
+
+}  // namespace
 
 class ApplicationTest : public QObject {
     Q_OBJECT
@@ -75,6 +119,86 @@ private slots:
         bool ran = false;
         QVERIFY(Application->Guard([&] { ran = true; }));
         QVERIFY(ran);
+    }
+
+    // The start-up error box opens while the main window is still being
+    // made: the application's icon and title must be there before it.
+    void shouldGiveEveryWindowApplicationIconAndTitle()
+    {
+        QList<SeenBox> seen;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append({box->windowTitle(), box->windowIcon().availableSizes()});
+            box->done(QMessageBox::Ok);
+        });
+        answerer.start(5);
+        FailingForm *form = nullptr;
+        Application->CreateForm(form);
+        const auto destroy = qScopeGuard([] { Application->DestroyMainForm(); });
+        answerer.stop();
+        const QList<QSize> telephone{{16, 16}, {32, 32}, {48, 48}};
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.front().title, QStringLiteral("Vekora 3"));
+        QCOMPARE(seen.front().iconSizes, telephone);
+        QCOMPARE(form->windowIconText(), QStringLiteral("Vekora 3"));
+        QCOMPARE(form->windowIcon().availableSizes(), telephone);
+    }
+
+    // When the session ends while the start-up error box is open, the box
+    // goes, the window is never shown, and it ends as a closed window does.
+    void shouldEndRunOnTerminationSignalWhileStartupBoxIsOpen_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("terminated") << int(SIGTERM);
+        QTest::newRow("interrupted") << int(SIGINT);
+        QTest::newRow("hung up") << int(SIGHUP);
+    }
+    void shouldEndRunOnTerminationSignalWhileStartupBoxIsOpen()
+    {
+        QFETCH(int, signal);
+        FailingForm::destroyed = 0;
+        FailingForm::shown = false;
+        int code = -1;
+        bool raised = false;
+        bool rescued = false;
+        bool cleared = false;
+        {
+            // An application of its own: a terminated one stays so.
+            TApplication application;
+            application.Title = QStringLiteral("Vekora 3");
+            TTerminationSignals termination;
+            // Should the signal be lost, the case closes every window itself
+            // once the deadline has passed, instead of running into the time limit.
+            const QDeadlineTimer deadline(kEventuallyMs);
+            QTimer signaller;
+            connect(&signaller, &QTimer::timeout, this, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!raised && box && box->isVisible()) {
+                    raised = true;
+                    ::raise(signal);
+                }
+                if (deadline.hasExpired()) {
+                    rescued = true;
+                    for (QWidget *window : QApplication::topLevelWidgets())
+                        window->close();
+                }
+            });
+            signaller.start(5);
+            FailingForm *form = nullptr;
+            application.CreateForm(form);
+            code = application.Run();
+            cleared = !form;
+        }
+        Application = &application_;
+        QVERIFY(cleared);
+        QVERIFY(raised);
+        QVERIFY2(!rescued, "the signal did not end the run");
+        QCOMPARE(code, 0);
+        QCOMPARE(FailingForm::destroyed, 1);
+        QVERIFY2(!FailingForm::shown, "the window was shown after the session ended");
     }
 
     // A failing message hook consumes its message: the receiver never sees it.

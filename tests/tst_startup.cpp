@@ -1,6 +1,7 @@
-// Start-up as the user meets it, on the real program: one copy per user, what
-// a later start does, how a copy ends, who else can reach the name the copies
-// meet at; and the last-resort box of a start-up that cannot make its window.
+// Start-up as the user meets it, on the real program: one copy per user and
+// display, what a later start does, how a copy ends (from its start-up boxes
+// too), who else can reach the name the copies meet at, what Qt's own options
+// do; and the last-resort box of a start-up that cannot make its window.
 #include "Unit1.h"
 #include "support/Unprivileged.h"
 #include "system/Exceptions.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
@@ -48,7 +50,11 @@ class EOleSysError : public Exception {
 namespace {
 
 const QString kProgram = QStringLiteral(VEKORA3_PATH);
+// A data-access engine that is installed but broken: it cannot be initialised.
+const QString kBrokenEngine = QStringLiteral(BROKEN_ENGINE_PATH);
 const QString kFile = QStringLiteral("`tmp.dll");
+// The display the copies of a test are started on, unless it says otherwise.
+const QString kDisplay = QStringLiteral(":7");
 // For what must happen "eventually", on a loaded machine.
 constexpr int kEventuallyMs = 30000;
 // A later start must be over this quickly once a copy runs.
@@ -288,6 +294,7 @@ class StartupTest : public QObject {
     TApplication application_;
     QByteArray embedded_;
     QString caption_;
+    QString display_;
 
     // Each test's own directories: the current directory of its copies and a
     // private runtime directory, so that tests can run side by side.
@@ -299,26 +306,34 @@ class StartupTest : public QObject {
     QString File() const { return QDir(work_).filePath(kFile); }
     QString LockPath(const QString &directory) const
     {
-        return QDir(directory).filePath(TSingleCopyGuard::LockFileName(caption_));
+        return QDir(directory).filePath(TSingleCopyGuard::LockFileName(caption_, display_));
     }
-    QString SocketPath(const QString &directory) const
+    QString SocketPath(const QString &directory, const QString &display) const
     {
-        return QDir(directory).filePath(TSingleCopyGuard::SocketFileName(caption_));
+        return QDir(directory).filePath(TSingleCopyGuard::SocketFileName(caption_, display));
     }
+    QString SocketPath(const QString &directory) const { return SocketPath(directory, display_); }
 
-    QProcessEnvironment Environment(const QString &runtimeDirectory) const
+    static QProcessEnvironment Environment(const QString &runtimeDirectory, const QString &display = kDisplay,
+                                           const QString &waylandDisplay = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory);
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (!waylandDisplay.isEmpty())
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
         return environment;
     }
     QProcessEnvironment Environment() const { return Environment(runtime_); }
 
-    QProcess *Start(const QString &directory, const QProcessEnvironment &environment)
+    QProcess *Start(const QString &directory, const QProcessEnvironment &environment,
+                    const QStringList &arguments = {})
     {
         auto copy = std::make_unique<QProcess>();
         copy->setProgram(kProgram);
+        copy->setArguments(arguments);
         copy->setWorkingDirectory(directory);
         copy->setProcessEnvironment(environment);
         copy->start();
@@ -352,7 +367,13 @@ class StartupTest : public QObject {
         return clock.elapsed();
     }
 
-    static QString Errors(QProcess *copy) { return QString::fromLocal8Bit(copy->readAllStandardError()); }
+    // All the copy has said so far: a failure's description is made even
+    // when the check holds, so reading must not lose what it read.
+    QHash<const QProcess *, QString> errors_;
+    QString Errors(QProcess *copy)
+    {
+        return errors_[copy] += QString::fromLocal8Bit(copy->readAllStandardError());
+    }
 
 private slots:
     void initTestCase()
@@ -363,6 +384,7 @@ private slots:
         QVERIFY(!embedded_.isEmpty());
         caption_ = TForm1().windowTitle();
         QVERIFY(!caption_.isEmpty());
+        display_ = TSingleCopyGuard::Display(Environment(QString()));
     }
 
     void init()
@@ -387,6 +409,7 @@ private slots:
             }
         }
         copies_.clear();
+        errors_.clear();
         root_.reset();
     }
 
@@ -398,7 +421,8 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
         // The copies meet under the window's own caption: the main program's
         // literal and the caption must not drift apart.
-        QStringList expected{TSingleCopyGuard::LockFileName(caption_), TSingleCopyGuard::SocketFileName(caption_)};
+        QStringList expected{TSingleCopyGuard::LockFileName(caption_, display_),
+                             TSingleCopyGuard::SocketFileName(caption_, display_)};
         expected.sort();
         QCOMPARE(Entries(runtime_), expected);
     }
@@ -457,15 +481,22 @@ private slots:
     {
         QTest::addColumn<bool>("otherDirectory");
         QTest::addColumn<bool>("fallbackRuntime");
-        QTest::newRow("in the same directory") << false << false;
-        QTest::newRow("in another directory") << true << false;
-        QTest::newRow("with no runtime directory set") << false << true;
+        QTest::addColumn<bool>("firstInStartupBox");
+        QTest::newRow("in the same directory") << false << false << false;
+        QTest::newRow("in another directory") << true << false << false;
+        QTest::newRow("with no runtime directory set") << false << true << false;
+        // The first cannot write its directory out: a directory stands in
+        // the file's place, and its error box waits for an answer.
+        QTest::newRow("while the first sits in its start-up error box") << true << false << true;
     }
 
     void secondStartShouldEndAtOnceLeavingFirstUntouched()
     {
         QFETCH(bool, otherDirectory);
         QFETCH(bool, fallbackRuntime);
+        QFETCH(bool, firstInStartupBox);
+        if (firstInStartupBox)
+            QVERIFY(QDir(work_).mkdir(kFile));
         QProcessEnvironment environment = Environment();
         QString runtime = runtime_;
         if (fallbackRuntime) {
@@ -563,6 +594,142 @@ private slots:
         QProcess *next = Start();
         QVERIFY2(Serving(SocketPath(runtime_), next), qPrintable(Errors(next)));
         QCOMPARE(Contents(File()), embedded_);
+    }
+
+    // A logout while a start-up box waits for its answer must end the copy
+    // as it ends a running one. The copy answers a later start only from a
+    // loop, and here the first loop it runs is its box's: once it answers,
+    // the box is open.
+    void shouldEndOnSignalWhileStartupBoxIsOpen_data()
+    {
+        QTest::addColumn<bool>("fatal");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        // A directory stands in the file's place, so FormCreate cannot create it.
+        QTest::newRow("error box, terminated") << false << int(SIGTERM) << 0;
+        QTest::newRow("error box, interrupted") << false << int(SIGINT) << 0;
+        QTest::newRow("error box, hung up") << false << int(SIGHUP) << 0;
+        // The window cannot be built at all: its data-access engine is broken.
+        QTest::newRow("fatal box, terminated") << true << int(SIGTERM) << 1;
+        QTest::newRow("fatal box, hung up") << true << int(SIGHUP) << 1;
+    }
+
+    void shouldEndOnSignalWhileStartupBoxIsOpen()
+    {
+        QFETCH(bool, fatal);
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        QProcessEnvironment environment = Environment();
+        if (fatal)
+            environment.insert(QStringLiteral("LD_PRELOAD"), kBrokenEngine);
+        else
+            QVERIFY(QDir(work_).mkdir(kFile));
+        QProcess *copy = Start(work_, environment);
+        QVERIFY2(Serving(SocketPath(runtime_), copy), qPrintable(Errors(copy)));
+
+        QCOMPARE(::kill(pid_t(copy->processId()), signal), 0);
+        QVERIFY2(copy->waitForFinished(kEventuallyMs), "the copy went on after the signal");
+        QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(copy->exitCode() == exitCode, qPrintable(Errors(copy)));
+        if (fatal)
+            QCOMPARE(Entries(work_), QStringList());
+        else
+            QVERIFY(QFileInfo(File()).isDir());
+    }
+
+    // A copy that holds the lock but cannot listen (here the runtime
+    // directory's path is too long for a socket's name) must not keep later
+    // starts waiting for it: they run copies of their own.
+    void copyThatCannotListenShouldLetLaterStartsRun()
+    {
+        const QString runtime = root_->filePath(QString(100, u'r'));
+        QVERIFY(MakePrivateDirectory(runtime));
+        QVERIFY(QFile::encodeName(SocketPath(runtime)).size() >= qsizetype(sizeof(sockaddr_un::sun_path)));
+        QProcess *first = Start(work_, Environment(runtime));
+        // It makes its window only after it tried to listen.
+        QTRY_VERIFY_WITH_TIMEOUT(first->state() == QProcess::NotRunning || Contents(File()) == embedded_,
+                                 kEventuallyMs);
+        QVERIFY2(first->state() == QProcess::Running, qPrintable(Errors(first)));
+
+        const QString other = root_->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkdir(other));
+        QProcess *second = Start(other, Environment(runtime));
+        const QString secondFile = QDir(other).filePath(kFile);
+        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning || Contents(secondFile) == embedded_,
+                                 kEventuallyMs);
+        QVERIFY2(second->state() == QProcess::Running, qPrintable(Errors(second)));
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    void shouldRunOneCopyPerDisplay_data()
+    {
+        QTest::addColumn<QString>("firstDisplay");
+        QTest::addColumn<QString>("firstWayland");
+        QTest::addColumn<QString>("secondDisplay");
+        QTest::addColumn<QString>("secondWayland");
+        QTest::addColumn<bool>("bothRun");
+        QTest::newRow("another X display") << ":7" << "" << ":8" << "" << true;
+        QTest::newRow("another host's X display") << ":7" << "" << "elsewhere:7" << "" << true;
+        QTest::newRow("another Wayland display") << ":7" << "wayland-7" << ":7" << "wayland-8" << true;
+        QTest::newRow("the same X display") << ":7" << "" << ":7" << "" << false;
+        QTest::newRow("the same X display, its screen named") << ":7" << "" << ":7.0" << "" << false;
+        QTest::newRow("the same X display, the local host named") << ":7" << "" << "unix:7.0" << "" << false;
+        QTest::newRow("the same Wayland display") << ":7" << "wayland-7" << ":7" << "wayland-7" << false;
+    }
+
+    void shouldRunOneCopyPerDisplay()
+    {
+        QFETCH(QString, firstDisplay);
+        QFETCH(QString, firstWayland);
+        QFETCH(QString, secondDisplay);
+        QFETCH(QString, secondWayland);
+        QFETCH(bool, bothRun);
+        const QProcessEnvironment firstEnvironment = Environment(runtime_, firstDisplay, firstWayland);
+        const QProcessEnvironment secondEnvironment = Environment(runtime_, secondDisplay, secondWayland);
+        QProcess *first = Start(work_, firstEnvironment);
+        QVERIFY2(Serving(SocketPath(runtime_, TSingleCopyGuard::Display(firstEnvironment)), first),
+                 qPrintable(Errors(first)));
+        const QString other = root_->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkdir(other));
+
+        if (bothRun) {
+            QProcess *second = Start(other, secondEnvironment);
+            QVERIFY2(Serving(SocketPath(runtime_, TSingleCopyGuard::Display(secondEnvironment)), second),
+                     qPrintable(Errors(second)));
+            QCOMPARE(Contents(QDir(other).filePath(kFile)), embedded_);
+        } else {
+            QProcess *second = nullptr;
+            const qint64 took = StartToEnd(second, other, secondEnvironment);
+            QVERIFY2(took < kSecondStartMs, qPrintable(QStringLiteral("the second start took %1 ms").arg(took)));
+            QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(second->exitCode() == 0, qPrintable(Errors(second)));
+            QCOMPARE(Entries(other), QStringList());
+        }
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    // The program reads no arguments: were Qt given them, each of these
+    // would show (the first ends the start, the others make Qt complain).
+    void shouldIgnoreQtOptionsOnCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("platform") << QStringList{"-platform", "vekora-no-such-platform"};
+        QTest::newRow("style") << QStringList{"-style", "vekora-no-such-style"};
+        QTest::newRow("style sheet") << QStringList{"-stylesheet", "vekora-no-such-style-sheet.qss"};
+    }
+
+    void shouldIgnoreQtOptionsOnCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess *copy = Start(work_, Environment(), arguments);
+        QVERIFY2(Serving(SocketPath(runtime_), copy), qPrintable(Errors(copy)));
+        QCOMPARE(Contents(File()), embedded_);
+        // Ended, so that everything it said is in.
+        QCOMPARE(::kill(pid_t(copy->processId()), SIGTERM), 0);
+        QVERIFY(copy->waitForFinished(kEventuallyMs));
+        QCOMPARE(copy->exitCode(), 0);
+        const QString errors = Errors(copy);
+        QVERIFY2(!errors.contains(arguments.last()), qPrintable(errors));
     }
 
     void otherUserShouldNotReachTheName_data()
@@ -721,12 +888,14 @@ private slots:
         QTest::addColumn<bool>("holdLock");
         QTest::addColumn<int>("listenAfterMs");  // -1: never
         QTest::addColumn<int>("answerAfterMs");  // -1: never
-        QTest::newRow("holder answers at once") << true << 0 << 0;
-        QTest::newRow("holder answers late") << true << 0 << 1500;
-        QTest::newRow("holder listens late") << true << 1500 << 0;
-        QTest::newRow("holder never answers") << true << 0 << -1;
-        QTest::newRow("holder never listens") << true << -1 << -1;
-        QTest::newRow("listener without the lock") << false << 0 << -1;
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("holder answers at once") << true << 0 << 0 << 0;
+        QTest::newRow("holder answers late") << true << 0 << 1500 << 0;
+        QTest::newRow("holder listens late") << true << 1500 << 0 << 0;
+        // Nothing came to the front: the start must not read as a success.
+        QTest::newRow("holder never answers") << true << 0 << -1 << 1;
+        QTest::newRow("holder never listens") << true << -1 << -1 << 1;
+        QTest::newRow("listener without the lock") << false << 0 << -1 << 0;
     }
 
     void secondStartShouldHandOverToLockHolder()
@@ -734,6 +903,7 @@ private slots:
         QFETCH(bool, holdLock);
         QFETCH(int, listenAfterMs);
         QFETCH(int, answerAfterMs);
+        QFETCH(int, exitCode);
         LockHolder lock(LockPath(runtime_));
         if (holdLock)
             QVERIFY(lock.Lock());
@@ -786,7 +956,10 @@ private slots:
         if (copy->state() != QProcess::NotRunning)
             QVERIFY(copy->waitForFinished(kEventuallyMs));
         QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(copy->exitCode(), 0);
+        const QString errors = Errors(copy);
+        QVERIFY2(copy->exitCode() == exitCode, qPrintable(errors));
+        // Said where the user who started it from a terminal sees it.
+        QCOMPARE(errors.contains(QStringLiteral("did not answer")), exitCode != 0);
         QCOMPARE(Entries(work_), QStringList());
     }
 
@@ -802,6 +975,8 @@ private slots:
         QTest::newRow("shown window, other bytes") << "shown" << QByteArray("hello\n") << false << false;
         QTest::newRow("minimised window, request") << "minimised" << TSingleCopyGuard::ShowRequest << true << false;
         QTest::newRow("hidden window, request") << "hidden" << TSingleCopyGuard::ShowRequest << true << false;
+        // As a copy still making its window answers: the window comes once shown.
+        QTest::newRow("window shown after the request") << "later" << TSingleCopyGuard::ShowRequest << true << true;
     }
 
     void showRequestShouldBringOnlyShownWindowForward()
@@ -823,22 +998,27 @@ private slots:
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_));
         const QString caption = QStringLiteral("A window of this test");
-        TSingleCopyGuard guard(caption);
-        const bool running = guard.Claim();
+        TSingleCopyGuard guard(caption, display_);
+        const TSingleCopyGuard::Outcome outcome = guard.Claim();
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
-        QVERIFY(running);
-        guard.Listen(&window);
+        QCOMPARE(outcome, TSingleCopyGuard::Outcome::Run);
+        guard.Listen();
+        guard.SetWindow(&window);
 
         QLocalSocket client;
         QByteArray answer;
         connect(&client, &QLocalSocket::readyRead, this, [&] { answer += Received(client); });
-        client.connectToServer(QDir(runtime_).filePath(TSingleCopyGuard::SocketFileName(caption)));
+        client.connectToServer(QDir(runtime_).filePath(TSingleCopyGuard::SocketFileName(caption, display_)));
         client.write(payload);
         QTRY_VERIFY_WITH_TIMEOUT(
             answer.size() >= TSingleCopyGuard::ShowAnswer.size() || client.state() == QLocalSocket::UnconnectedState,
             kEventuallyMs);
         answer += Received(client);
         QCOMPARE(answer, answered ? TSingleCopyGuard::ShowAnswer : QByteArray());
+        if (state == QLatin1String("later")) {
+            window.show();
+            other.activateWindow();
+        }
         if (active) {
             QTRY_COMPARE(QApplication::activeWindow(), &window);
         } else {
@@ -870,10 +1050,14 @@ private slots:
     {
         QFETCH(QString, caption);
         QFETCH(bool, same);
-        QCOMPARE(TSingleCopyGuard::LockFileName(caption) == TSingleCopyGuard::LockFileName(caption_), same);
-        QCOMPARE(TSingleCopyGuard::SocketFileName(caption) == TSingleCopyGuard::SocketFileName(caption_), same);
-        QVERIFY(TSingleCopyGuard::LockFileName(caption) != TSingleCopyGuard::SocketFileName(caption));
-        const QStringList names{TSingleCopyGuard::LockFileName(caption), TSingleCopyGuard::SocketFileName(caption)};
+        QCOMPARE(TSingleCopyGuard::LockFileName(caption, display_) == TSingleCopyGuard::LockFileName(caption_, display_),
+                 same);
+        QCOMPARE(TSingleCopyGuard::SocketFileName(caption, display_) ==
+                     TSingleCopyGuard::SocketFileName(caption_, display_),
+                 same);
+        QVERIFY(TSingleCopyGuard::LockFileName(caption, display_) != TSingleCopyGuard::SocketFileName(caption, display_));
+        const QStringList names{TSingleCopyGuard::LockFileName(caption, display_),
+                                TSingleCopyGuard::SocketFileName(caption, display_)};
         for (const QString &name : names) {
             QVERIFY2(!name.contains(u'/') && !name.startsWith(u'.') && QString::fromLatin1(name.toLatin1()) == name,
                      qPrintable(name));

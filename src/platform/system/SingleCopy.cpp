@@ -4,9 +4,11 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -34,10 +37,10 @@ constexpr int kWaitForRunningCopyMs = 5000;
 constexpr int kPollIntervalMs = 50;
 constexpr int kClientTimeoutMs = 2000;
 
-QString NameFor(const QString &caption)
+QString NameFor(const QString &caption, const QString &display)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(caption.toCaseFolded().toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(
+        caption.toCaseFolded().toUtf8() + '\0' + display.toUtf8(), QCryptographicHash::Sha256);
     return QStringLiteral("vekora3-") + QString::fromLatin1(digest.left(16).toHex());
 }
 
@@ -64,8 +67,8 @@ private:
 
 }  // namespace
 
-TSingleCopyGuard::TSingleCopyGuard(const QString &caption, QObject *parent)
-    : QObject(parent), lockName_(LockFileName(caption)), socketName_(SocketFileName(caption))
+TSingleCopyGuard::TSingleCopyGuard(const QString &caption, const QString &display, QObject *parent)
+    : QObject(parent), lockName_(LockFileName(caption, display)), socketName_(SocketFileName(caption, display))
 {
 }
 
@@ -78,14 +81,31 @@ TSingleCopyGuard::~TSingleCopyGuard()
         ::close(directoryFd_);
 }
 
-QString TSingleCopyGuard::LockFileName(const QString &caption)
+QString TSingleCopyGuard::Display(const QProcessEnvironment &environment)
 {
-    return NameFor(caption) + QStringLiteral(".lock");
+    // [host]:server[.screen]
+    QString x11 = environment.value(QStringLiteral("DISPLAY")).trimmed();
+    if (const qsizetype colon = x11.lastIndexOf(u':'); colon >= 0) {
+        QString host = x11.left(colon);
+        if (host == u"unix")
+            host.clear();
+        QString server = x11.mid(colon + 1);
+        if (const qsizetype dot = server.indexOf(u'.'); dot >= 0)
+            server.truncate(dot);
+        x11 = host + u':' + server;
+    }
+    return QStringLiteral("x11=") + x11 + QStringLiteral("\nwayland=") +
+           environment.value(QStringLiteral("WAYLAND_DISPLAY")).trimmed();
 }
 
-QString TSingleCopyGuard::SocketFileName(const QString &caption)
+QString TSingleCopyGuard::LockFileName(const QString &caption, const QString &display)
 {
-    return NameFor(caption) + QStringLiteral(".socket");
+    return NameFor(caption, display) + QStringLiteral(".lock");
+}
+
+QString TSingleCopyGuard::SocketFileName(const QString &caption, const QString &display)
+{
+    return NameFor(caption, display) + QStringLiteral(".socket");
 }
 
 bool TSingleCopyGuard::OpenRuntimeDirectory()
@@ -125,26 +145,34 @@ bool TSingleCopyGuard::OpenRuntimeDirectory()
     return true;
 }
 
-bool TSingleCopyGuard::Claim()
+TSingleCopyGuard::Outcome TSingleCopyGuard::Claim()
 {
     if (!OpenRuntimeDirectory())
-        return true;
+        return Outcome::Run;
     const QDeadlineTimer deadline(kWaitForRunningCopyMs);
     for (;;) {
         if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
             running_ = true;
-            return true;
+            return Outcome::Run;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             qWarning("No single-copy check: the lock file cannot be locked (%s).", qUtf8Printable(SystemError(errno)));
-            return true;
+            return Outcome::Run;
         }
         // The lock is held; its holder may be still starting, or just ending,
         // so keep trying both until one of them answers.
-        if (AskRunningCopy(deadline) || deadline.hasExpired())
-            return false;
+        if (AskRunningCopy(deadline))
+            return Outcome::RunningCopyShown;
+        if (deadline.hasExpired())
+            break;
         QThread::msleep(kPollIntervalMs);
     }
+    // Ending quietly would read as success although nothing came to the front.
+    std::fprintf(stderr,
+                 "Vekora3: another copy runs for this user and display but did not answer within %d seconds; "
+                 "its window was not brought to the front.\n",
+                 kWaitForRunningCopyMs / 1000);
+    return Outcome::RunningCopySilent;
 }
 
 bool TSingleCopyGuard::AskRunningCopy(const QDeadlineTimer &deadline) const
@@ -184,11 +212,10 @@ bool TSingleCopyGuard::AskRunningCopy(const QDeadlineTimer &deadline) const
     return answer == ShowAnswer;
 }
 
-void TSingleCopyGuard::Listen(QWidget *window)
+void TSingleCopyGuard::Listen()
 {
     if (!running_ || server_)
         return;
-    window_ = window;
     // What a killed copy left behind; only the lock holder may take it away.
     ::unlinkat(directoryFd_, QFile::encodeName(socketName_).constData(), 0);
 
@@ -196,9 +223,12 @@ void TSingleCopyGuard::Listen(QWidget *window)
     // name, which would replace another listener instead of failing.
     server_ = new QLocalServer(this);
     if (!server_->listen(directory_ + u'/' + socketName_)) {
-        qWarning("No single-copy check: cannot listen at \"%s\" (%s).", qUtf8Printable(server_->fullServerName()),
-                 qUtf8Printable(server_->errorString()));
+        qWarning("No single-copy check: cannot listen at \"%s\" (%s).",
+                 qUtf8Printable(directory_ + u'/' + socketName_), qUtf8Printable(server_->errorString()));
         StopListening();
+        // Held by a copy nobody can reach, the lock would only keep every
+        // later start waiting for an answer that never comes.
+        GiveUpLock();
         return;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
@@ -224,7 +254,7 @@ void TSingleCopyGuard::Serve(QLocalSocket *client)
         client->disconnect(this);
         if (client->read(ShowRequest.size()) != ShowRequest)
             return drop();
-        SetForegroundWindow(window_);
+        BringWindowForward();
         // Left for the client to close (or the timeout): closing here with
         // bytes of the client's still unread would reset the connection, and
         // the answer could be lost with it.
@@ -233,6 +263,39 @@ void TSingleCopyGuard::Serve(QLocalSocket *client)
     };
     connect(client, &QLocalSocket::readyRead, this, read);
     read();
+}
+
+void TSingleCopyGuard::SetWindow(QWidget *window)
+{
+    window_ = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+void TSingleCopyGuard::BringWindowForward()
+{
+    if (window_ && window_->isVisible())
+        SetForegroundWindow(window_);
+    else
+        forwardPending_ = true;
+}
+
+bool TSingleCopyGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window_ && event->type() == QEvent::Show && forwardPending_) {
+        forwardPending_ = false;
+        // Once the window system has the window: a request made before would be lost.
+        QTimer::singleShot(0, this, [this] { SetForegroundWindow(window_); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TSingleCopyGuard::GiveUpLock()
+{
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+    lockFd_ = -1;
+    running_ = false;
 }
 
 void TSingleCopyGuard::StopListening()

@@ -6,15 +6,17 @@
 #include <QString>
 
 class QDeadlineTimer;
+class QEvent;
 class QLocalServer;
 class QLocalSocket;
+class QProcessEnvironment;
 class QWidget;
 
-// Lets one copy of the program run per user. The copies meet at a name made
-// from the main window's caption with letter case ignored, in the user's
-// private runtime directory: a lock file there decides which copy runs, and
-// only that copy listens on the local socket beside it, where a later start
-// asks it to bring its window to the front.
+// Lets one copy of the program run per user and display. The copies meet at
+// a name made from the main window's caption with letter case ignored and the
+// display's name, in the user's private runtime directory: a lock file there
+// decides which copy runs, and only that copy listens on the local socket
+// beside it, where a later start asks it to bring its window to the front.
 //
 // A runtime directory that is not this user's alone (owner, mode 0700) is not
 // used at all: the copy then runs without the check, since anyone else could
@@ -22,33 +24,55 @@ class QWidget;
 class TSingleCopyGuard : public QObject {
     Q_OBJECT
 public:
-    explicit TSingleCopyGuard(const QString &caption, QObject *parent = nullptr);
+    enum class Outcome {
+        Run,                // this copy is the one to run
+        RunningCopyShown,   // another copy runs and has been asked to the front
+        RunningCopySilent,  // another copy holds the lock but did not answer in time
+    };
+
+    TSingleCopyGuard(const QString &caption, const QString &display, QObject *parent = nullptr);
     ~TSingleCopyGuard() override;
 
-    // True when this copy is to run. False when another copy runs: it has
-    // been asked to come to the front, and this one is to end. While that
-    // copy is still starting (it holds the lock but does not listen yet),
-    // waits a few seconds for it. Needs no application object.
-    bool Claim();
+    // Whether this copy is to run. While another copy is still starting (it
+    // holds the lock but does not listen yet), waits a few seconds for it;
+    // one that never answers is reported on stderr. Needs no application
+    // object.
+    Outcome Claim();
 
-    // From now on answers later starts by bringing the window to the front.
-    // Call once the window exists; stops when the application's loop ends.
-    void Listen(QWidget *window);
+    // From now on answers later starts: call as soon as the application
+    // object exists, so that a copy in a start-up box answers too. A copy
+    // that cannot listen gives the lock up, so that later starts run instead
+    // of waiting for it. Stops when the application's loop ends.
+    void Listen();
+
+    // The window a request brings to the front; a request that came before
+    // the window was shown brings it forward once it is.
+    void SetWindow(QWidget *window);
+
+    // The display the window is shown on, as the copies compare it: X11's
+    // server (the screen and the local host's name do not count) and
+    // Wayland's socket.
+    static QString Display(const QProcessEnvironment &environment);
 
     // The names the copies meet at, inside the runtime directory.
-    static QString LockFileName(const QString &caption);
-    static QString SocketFileName(const QString &caption);
+    static QString LockFileName(const QString &caption, const QString &display);
+    static QString SocketFileName(const QString &caption, const QString &display);
 
     // What a later start sends, and what the running copy answers once it
     // has made the foreground request.
     static const QByteArray ShowRequest;
     static const QByteArray ShowAnswer;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool OpenRuntimeDirectory();
     bool AskRunningCopy(const QDeadlineTimer &deadline) const;
     void Serve(QLocalSocket *client);
+    void BringWindowForward();
     void StopListening();
+    void GiveUpLock();
 
     QString lockName_;
     QString socketName_;
@@ -56,6 +80,7 @@ private:
     int directoryFd_ = -1;
     int lockFd_ = -1;
     bool running_ = false;
+    bool forwardPending_ = false;
     QLocalServer *server_ = nullptr;
     QPointer<QWidget> window_;
 };

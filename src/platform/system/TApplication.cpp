@@ -3,17 +3,41 @@
 #include "controls/TForm.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <QWheelEvent>
 #include <QWidget>
 
 TApplication *Application = nullptr;
 
+namespace {
+
+// The application's own icon, the resource the class library takes for the
+// taskbar button.
+QIcon MainIcon()
+{
+    QIcon icon;
+    for (const char *size : {"16", "32", "48"}) {
+        const QString file = QStringLiteral(":/artwork/icon%1.png").arg(QLatin1String(size));
+        if (QFile::exists(file))
+            icon.addFile(file);
+    }
+    return icon;
+}
+
+}  // namespace
+
 TApplication::TApplication()
 {
     Application = this;
     if (QCoreApplication *qt = QCoreApplication::instance())
         qt->installEventFilter(this);
+    // Before any window exists, so that the first one (a start-up error box)
+    // has it as well.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setWindowIcon(MainIcon());
 }
 
 int TMsg::WheelDelta() const
@@ -77,6 +101,8 @@ void TApplication::HandleException(std::exception_ptr failure) noexcept
 
 void TApplication::ShowException(const QString &message)
 {
+    if (terminated_)
+        return;
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     QMessageBox box(QMessageBox::Critical, Title, WithFullStop(message), QMessageBox::Ok);
@@ -84,9 +110,20 @@ void TApplication::ShowException(const QString &message)
     box.exec();
 }
 
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    if (mainForm_)
+        mainForm_->close();
+}
+
 int TApplication::Run()
 {
-    if (mainForm_) {
+    if (mainForm_ && !terminated_) {
         mainForm_->show();
         QApplication::exec();
     }

@@ -23,10 +23,11 @@ struct TMsg {
 };
 using TMessageEvent = std::function<void(TMsg &Msg, bool &Handled)>;
 
-// The application object: its title heads the error boxes, it creates and
-// owns the main window, and every call from Qt into the system's own code
-// (handlers, the message hook, FormCreate, FormDestroy) goes through Guard,
-// so that no exception ever crosses a Qt frame.
+// The application object: its title heads the error boxes and is the main
+// window's icon text, its icon (the telephone) is every window's from the
+// first on, it creates and owns the main window, and every call from Qt into
+// the system's own code (handlers, the message hook, FormCreate, FormDestroy)
+// goes through Guard, so that no exception ever crosses a Qt frame.
 class TApplication : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +35,12 @@ public:
     ~TApplication() override;
 
     QString Title;
+
+    // Ends the run as a close of the main window would, from wherever it
+    // stands: every box or dialog open is closed, the main window too, and
+    // one not yet shown never is. From then on no failure opens a box, since
+    // nobody is there to answer it.
+    void Terminate();
 
     // The application-wide message hook: sees every event before its receiver
     // does; Handled = true consumes it.
@@ -59,6 +66,7 @@ public:
     template <typename Form> void CreateForm(Form *&reference)
     {
         auto form = std::make_unique<Form>();
+        form->setWindowIconText(Title);
         reference = form.get();
         clearReference_ = [&reference] { reference = nullptr; };
         form->DoCreate();
@@ -67,7 +75,7 @@ public:
     TForm *MainForm() const { return mainForm_.get(); }
 
     // Shows the main window and processes messages until it is closed; then
-    // destroys it (OnDestroy first).
+    // destroys it (OnDestroy first). Once terminated, only destroys it.
     int Run();
     void DestroyMainForm();
 
@@ -81,6 +89,7 @@ protected:
 private:
     std::unique_ptr<TForm> mainForm_;
     std::function<void()> clearReference_;
+    bool terminated_ = false;
 };
 
 extern TApplication *Application;

@@ -1,7 +1,6 @@
 #include "TerminationSignals.h"
 
 #include "TApplication.h"
-#include "controls/TForm.h"
 
 #include <QSocketNotifier>
 
@@ -36,7 +35,7 @@ TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
         return;
     }
     notifier_ = new QSocketNotifier(wakeUpFds[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TTerminationSignals::CloseMainForm);
+    connect(notifier_, &QSocketNotifier::activated, this, &TTerminationSignals::Terminate);
 
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -58,11 +57,11 @@ TTerminationSignals::~TTerminationSignals()
     }
 }
 
-void TTerminationSignals::CloseMainForm()
+void TTerminationSignals::Terminate()
 {
     char bytes[64];
     while (::read(wakeUpFds[0], bytes, sizeof bytes) > 0) {
     }
-    if (Application && Application->MainForm())
-        Application->MainForm()->close();
+    if (Application)
+        Application->Terminate();
 }

@@ -5,9 +5,11 @@
 class QSocketNotifier;
 
 // When the session ends or a supervisor asks the process to stop (SIGTERM,
-// SIGHUP, SIGINT), the application's main window is closed, so the run ends
-// as the user's close would: OnDestroy runs and the exit code is 0. One at a
-// time; the signals get their default action back when it goes.
+// SIGHUP, SIGINT), the application is terminated, so the run ends as the
+// user's close would: a box open (a start-up failure's too) is closed,
+// OnDestroy runs and the exit code is 0. Outside the loop the signal waits
+// for the next box or the loop. One at a time; the signals get their default
+// action back when it goes.
 class TTerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -15,7 +17,7 @@ public:
     ~TTerminationSignals() override;
 
 private:
-    void CloseMainForm();
+    void Terminate();
 
     QSocketNotifier *notifier_ = nullptr;
 };
