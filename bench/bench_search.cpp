@@ -8,8 +8,8 @@
 #include "Harness.h"
 
 #include "Unit1.h"
-#include "controls/TStaticText.h"
-#include "data/TADOTable.h"
+#include "TStaticText.h"
+#include "TADOTable.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,9 +6,9 @@
 
 #include "Harness.h"
 
-#include "data/TADOTable.h"
+#include "TADOTable.h"
 #include "support/DirectoryFixture.h"
-#include "system/Exceptions.h"
+#include "Exceptions.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "Unit1.h"
-#include "system/FatalError.h"
-#include "system/QtArguments.h"
-#include "system/SingleCopy.h"
-#include "system/TApplication.h"
-#include "system/TerminationSignals.h"
+#include "FatalError.h"
+#include "QtArguments.h"
+#include "SingleCopy.h"
+#include "TApplication.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>

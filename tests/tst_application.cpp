@@ -1,10 +1,10 @@
 // The application object: its default error handling (what the box says and
 // that the program goes on after it), what every window has of it, and how a
 // run ends when the session does.
-#include "controls/TForm.h"
+#include "TForm.h"
 #include "support/MessageBoxCatcher.h"
-#include "system/TApplication.h"
-#include "system/TerminationSignals.h"
+#include "TApplication.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,10 +1,10 @@
 // The result grid's columns: their widths as shares of the grid's width, kept
 // through every resize, and the sort by a click on a column's title.
 #include "Unit1.h"
-#include "controls/TDBGrid.h"
-#include "controls/TStaticText.h"
-#include "data/TADOTable.h"
-#include "data/TDataSource.h"
+#include "TDBGrid.h"
+#include "TStaticText.h"
+#include "TADOTable.h"
+#include "TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/WindowFixture.h"

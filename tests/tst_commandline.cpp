@@ -2,7 +2,7 @@
 // options (-reverse, -style, -stylesheet) must not reach the window. Each
 // case makes the Qt application as the main program does, so this suite
 // makes its own.
-#include "system/QtArguments.h"
+#include "QtArguments.h"
 
 #include <QApplication>
 #include <QStyle>

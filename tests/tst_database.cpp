@@ -1,16 +1,16 @@
 // Writing out the embedded directory at window creation, opening it, and what
 // the user sees when either fails.
 #include "Unit1.h"
-#include "controls/TDBGrid.h"
-#include "controls/TStaticText.h"
-#include "data/TADOTable.h"
-#include "data/TDataSource.h"
+#include "TDBGrid.h"
+#include "TStaticText.h"
+#include "TADOTable.h"
+#include "TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/TemporaryCurrentDirectory.h"
 #include "support/Unprivileged.h"
 #include "support/WindowFixture.h"
-#include "system/TApplication.h"
+#include "TApplication.h"
 
 #include <QDir>
 #include <QFile>

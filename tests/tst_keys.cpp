@@ -1,7 +1,7 @@
 // Typed characters become Cyrillic capitals by the Russian keyboard layout
 // before a search box takes them; pasted text goes in as it is.
 #include "Unit1.h"
-#include "data/TADOTable.h"
+#include "TADOTable.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/WindowFixture.h"

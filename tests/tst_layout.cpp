@@ -1,9 +1,9 @@
 // The main window as the user first sees it: where everything stands, how it
 // follows a resize, the tab order, the limits of the boxes and the colours.
 #include "Unit1.h"
-#include "controls/TDBGrid.h"
-#include "data/TADOTable.h"
-#include "data/TDataSource.h"
+#include "TDBGrid.h"
+#include "TADOTable.h"
+#include "TDataSource.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractItemModelTester>

@@ -1,10 +1,10 @@
 // Recolouring a category from its legend label: the colour dialog, answered
 // here as a user would, and what the label and the rows show afterwards.
 #include "Unit1.h"
-#include "controls/TColorDialog.h"
-#include "controls/TDBGrid.h"
-#include "data/TADOTable.h"
-#include "data/TDataSource.h"
+#include "TColorDialog.h"
+#include "TDBGrid.h"
+#include "TADOTable.h"
+#include "TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/WindowFixture.h"

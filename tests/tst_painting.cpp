@@ -2,12 +2,12 @@
 // category's legend label, the current row in the selection colours, the
 // text of every cell 2 pixels in, and no cell drawing while rows are hidden.
 #include "Unit1.h"
-#include "controls/TDBGrid.h"
-#include "data/TADOTable.h"
-#include "data/TDataSource.h"
+#include "TDBGrid.h"
+#include "TADOTable.h"
+#include "TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/WindowFixture.h"
-#include "system/Exceptions.h"
+#include "Exceptions.h"
 
 #include <QAbstractItemModelTester>
 #include <QPainter>

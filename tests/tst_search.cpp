@@ -1,10 +1,10 @@
 // The live search: every change of a search box rebuilds the filter from all
 // six boxes, shows or hides the rows and writes the number of hits.
 #include "Unit1.h"
-#include "controls/TDBGrid.h"
-#include "controls/TStaticText.h"
-#include "data/TADOTable.h"
-#include "data/TDataSource.h"
+#include "TDBGrid.h"
+#include "TStaticText.h"
+#include "TADOTable.h"
+#include "TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/TemporaryCurrentDirectory.h"

@@ -4,10 +4,10 @@
 // do; and the last-resort box of a start-up that cannot make its window.
 #include "Unit1.h"
 #include "support/Unprivileged.h"
-#include "system/Exceptions.h"
-#include "system/FatalError.h"
-#include "system/SingleCopy.h"
-#include "system/TApplication.h"
+#include "Exceptions.h"
+#include "FatalError.h"
+#include "SingleCopy.h"
+#include "TApplication.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "support/Unprivileged.h"
-#include "system/Exceptions.h"
-#include "system/Streams.h"
+#include "Exceptions.h"
+#include "Streams.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The directory table over a snapshot: opening, view, filter, sort, steps and
 // the failures of each.
-#include "data/TADOTable.h"
+#include "TADOTable.h"
 #include "support/DirectoryFixture.h"
-#include "system/Exceptions.h"
+#include "Exceptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Where the keyboard focus goes, and what the mouse wheel does anywhere in
 // the window: it focuses the grid and steps the current entry by one.
 #include "Unit1.h"
-#include "controls/TDBGrid.h"
-#include "controls/TStaticText.h"
-#include "data/TADOTable.h"
-#include "data/TDataSource.h"
+#include "TDBGrid.h"
+#include "TStaticText.h"
+#include "TADOTable.h"
+#include "TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/WindowFixture.h"

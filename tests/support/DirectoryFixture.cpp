@@ -1,6 +1,6 @@
 #include "DirectoryFixture.h"
 
-#include "data/TADOTable.h"
+#include "TADOTable.h"
 
 #include <QFile>
 #include <QTest>

@@ -2,9 +2,9 @@
 
 #include "DirectoryFixture.h"
 #include "Unit1.h"
-#include "controls/TDBGrid.h"
-#include "data/TADOTable.h"
-#include "data/TDataSource.h"
+#include "TDBGrid.h"
+#include "TADOTable.h"
+#include "TDataSource.h"
 
 #include <QTest>
 

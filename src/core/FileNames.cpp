@@ -1,4 +1,4 @@
-#include "system/FileNames.h"
+#include "FileNames.h"
 
 #include <QDir>
 #include <QFile>

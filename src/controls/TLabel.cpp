@@ -1,7 +1,7 @@
 #include "TLabel.h"
 
 #include "Appearance.h"
-#include "system/TApplication.h"
+#include "TApplication.h"
 
 #include <QMouseEvent>
 

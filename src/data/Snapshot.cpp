@@ -1,6 +1,6 @@
 #include "Snapshot.h"
 
-#include "system/Exceptions.h"
+#include "Exceptions.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -2,8 +2,8 @@
 
 #include "ConnectionString.h"
 #include "DatabaseFile.h"
-#include "system/Exceptions.h"
-#include "system/FileNames.h"
+#include "Exceptions.h"
+#include "FileNames.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #include "Unit1.h"
 
-#include "controls/TColorDialog.h"
-#include "data/TADOTable.h"
-#include "data/TDataSource.h"
-#include "system/Exceptions.h"
-#include "system/Streams.h"
+#include "TColorDialog.h"
+#include "TADOTable.h"
+#include "TDataSource.h"
+#include "Exceptions.h"
+#include "Streams.h"
 
 #include <QIcon>
 #include <QStringBuilder>

@@ -1,7 +1,7 @@
 #include "TEdit.h"
 
 #include "TForm.h"
-#include "system/TApplication.h"
+#include "TApplication.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

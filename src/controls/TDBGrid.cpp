@@ -2,9 +2,9 @@
 
 #include "Appearance.h"
 #include "TForm.h"
-#include "data/TADOTable.h"
-#include "data/TDataSource.h"
-#include "system/TApplication.h"
+#include "TADOTable.h"
+#include "TDataSource.h"
+#include "TApplication.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

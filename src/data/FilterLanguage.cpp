@@ -1,6 +1,6 @@
 #include "FilterLanguage.h"
 
-#include "system/Exceptions.h"
+#include "Exceptions.h"
 
 #include <QStringList>
 

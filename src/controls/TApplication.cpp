@@ -1,6 +1,6 @@
 #include "TApplication.h"
 
-#include "controls/TForm.h"
+#include "TForm.h"
 
 #include <QApplication>
 #include <QDialog>

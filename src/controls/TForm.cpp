@@ -1,7 +1,7 @@
 #include "TForm.h"
 
 #include "Appearance.h"
-#include "system/TApplication.h"
+#include "TApplication.h"
 
 #include <QEvent>
 #include <QFont>

@@ -1,7 +1,7 @@
-#include "system/Streams.h"
+#include "Streams.h"
 
-#include "system/Exceptions.h"
-#include "system/FileNames.h"
+#include "Exceptions.h"
+#include "FileNames.h"
 
 #include <QFile>
 #include <QFileInfo>

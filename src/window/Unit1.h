@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/TForm.h"
-#include "system/TApplication.h"
+#include "TForm.h"
+#include "TApplication.h"
 #include "ui_Unit1.h"
 
 class TADOTable;

@@ -1,6 +1,6 @@
 #include "ConnectionString.h"
 
-#include "system/Exceptions.h"
+#include "Exceptions.h"
 
 #include <QStringList>
 
