@@ -160,8 +160,10 @@ private slots:
 
     void cleanup()
     {
-        form_.reset();
+        // The message hook reaches the window through Form1: it lets go first,
+        // as a window being destroyed is no TForm1 any more.
         Form1 = nullptr;
+        form_.reset();
         const QStringList boxes = catcher_ ? catcher_->Texts() : QStringList();
         catcher_.reset();
         QCOMPARE(boxes, QStringList());
