@@ -138,7 +138,6 @@ private slots:
         for (int byte = 0; byte < 256; ++byte)
             changed += TranslateKey(Cp1251(byte)) != Cp1251(byte);
         QCOMPARE(changed, 90);
-        QCOMPARE(256 - changed, 166);
 
         QSet<QChar> results;
         for (QChar key : QStringLiteral("qwertyuiop[]asdfghjkl;'zxcvbnm,."))

@@ -249,28 +249,36 @@ private slots:
 
     void shouldPaintLayoutColours_data()
     {
-        QTest::addColumn<QString>("where");
-        QTest::addColumn<QPoint>("point");  // in window coordinates
+        QTest::addColumn<QString>("component");  // that the point falls on; empty for the window itself
+        QTest::addColumn<QPoint>("point");        // in window coordinates
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("title row blue") << "title" << QPoint(184 + 100, 8 + 3) << Rgb(39, 96, 187);
-        QTest::newRow("grid cells cream") << "grid" << QPoint(184 + 200, 8 + 150) << Rgb(252, 255, 232);
-        QTest::newRow("surname box cream") << "edit" << QPoint(8 + 150, 24 + 9) << Rgb(252, 255, 232);
-        QTest::newRow("box frame black") << "frame" << QPoint(8, 24 + 9) << Rgb(0, 0, 0);
-        QTest::newRow("status line cream") << "status" << QPoint(8 + 5, 224 + 8) << Rgb(252, 255, 232);
-        QTest::newRow("status frame black") << "status frame" << QPoint(8, 224 + 8) << Rgb(0, 0, 0);
+        QTest::newRow("title row blue") << "DBGrid1" << QPoint(184 + 100, 8 + 3) << Rgb(39, 96, 187);
+        QTest::newRow("grid cells cream") << "DBGrid1" << QPoint(184 + 200, 8 + 150) << Rgb(252, 255, 232);
+        QTest::newRow("surname box cream") << "Edit1" << QPoint(8 + 150, 24 + 9) << Rgb(252, 255, 232);
+        QTest::newRow("box frame black") << "Edit1" << QPoint(8, 24 + 9) << Rgb(0, 0, 0);
+        QTest::newRow("status line cream") << "Label7" << QPoint(8 + 5, 224 + 8) << Rgb(252, 255, 232);
+        QTest::newRow("status frame black") << "Label7" << QPoint(8, 224 + 8) << Rgb(0, 0, 0);
         QTest::newRow("legend city subscribers") << "Label8" << QPoint(8 + 1 + 2, 250 + 1 + 6) << Rgb(252, 255, 232);
         QTest::newRow("legend village subscribers") << "Label9" << QPoint(8 + 1 + 2, 250 + 14 + 6) << Rgb(216, 254, 199);
         QTest::newRow("legend Сетерон") << "Label10" << QPoint(8 + 1 + 2, 250 + 27 + 6) << Rgb(166, 202, 240);
         QTest::newRow("legend city enterprises") << "Label11" << QPoint(8 + 1 + 2, 250 + 40 + 6) << Rgb(200, 180, 226);
         QTest::newRow("legend village enterprises") << "Label12" << QPoint(8 + 1 + 2, 250 + 53 + 6) << Rgb(254, 213, 188);
-        QTest::newRow("legend frame black") << "panel frame" << QPoint(8, 250 + 30) << Rgb(0, 0, 0);
-        QTest::newRow("window blue below the picture") << "window" << QPoint(100, 320) << Rgb(39, 96, 187);
+        QTest::newRow("legend frame black") << "Panel1" << QPoint(8, 250 + 30) << Rgb(0, 0, 0);
+        QTest::newRow("window blue below the picture") << "" << QPoint(100, 320) << Rgb(39, 96, 187);
     }
     void shouldPaintLayoutColours()
     {
+        QFETCH(QString, component);
         QFETCH(QPoint, point);
         QFETCH(QColor, colour);
         TForm1 &form = Shown();
+        // The point lies on the component whose colour the row names; the
+        // grid's title row and cells are parts of the grid.
+        QWidget *const named = component.isEmpty() ? &form : form.findChild<QWidget *>(component);
+        QVERIFY(named);
+        QWidget *const under = form.childAt(point) ? form.childAt(point) : &form;
+        QVERIFY2(under == named || (named == form.DBGrid1 && named->isAncestorOf(under)),
+                 qPrintable(under->metaObject()->className() + QStringLiteral(" ") + under->objectName()));
         QCOMPARE(PixelAt(&form, point), colour);
     }
 
