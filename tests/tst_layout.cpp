@@ -282,6 +282,45 @@ private slots:
         QCOMPARE(PixelAt(&form, point), colour);
     }
 
+    void shouldDeclareFieldObjectsInStoredColumnOrder_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("number");  // TAutoIncField, read-only; else TWideStringField
+        QTest::addColumn<int>("size");
+        QTest::newRow("ADOTable1DSDesigner") << 0 << "Код" << true << 0;
+        QTest::newRow("ADOTable1DSDesigner2") << 1 << "ФАМИЛИЯ" << false << 50;
+        QTest::newRow("ADOTable1DSDesigner3") << 2 << "УЛИЦА" << false << 50;
+        QTest::newRow("ADOTable1DSDesigner4") << 3 << "ДОМ" << false << 5;
+        QTest::newRow("ADOTable1DSDesigner5") << 4 << "КВАРТИРА" << false << 5;
+        QTest::newRow("ADOTable1DSDesigner6") << 5 << "ТЕЛЕФОН" << false << 7;
+        QTest::newRow("ADOTable1DSDesigner7") << 6 << "ПРИМЕЧАНИЕ" << false << 1;
+        QTest::newRow("ADOTable1DSDesigner8") << 7 << "ДОЛЖНОСТЬ" << false << 70;
+    }
+    void shouldDeclareFieldObjectsInStoredColumnOrder()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, column);
+        QFETCH(bool, number);
+        QFETCH(int, size);
+        form_ = std::make_unique<TForm1>();
+        TForm1 &form = *form_;
+        const TField *const members[] = {form.ADOTable1DSDesigner,  form.ADOTable1DSDesigner2, form.ADOTable1DSDesigner3,
+                                         form.ADOTable1DSDesigner4, form.ADOTable1DSDesigner5, form.ADOTable1DSDesigner6,
+                                         form.ADOTable1DSDesigner7, form.ADOTable1DSDesigner8};
+        // They are the table's whole field list.
+        QCOMPARE(form.ADOTable1->Fields().size(), std::size(members));
+        const TField *field = form.ADOTable1->Fields()[size_t(index)].get();
+        QCOMPARE(field, members[index]);
+        QCOMPARE(field->FieldName(), column);
+        QCOMPARE(field->DataType(), number ? TFieldType::ftAutoInc : TFieldType::ftWideString);
+        QCOMPARE(bool(dynamic_cast<const TAutoIncField *>(field)), number);
+        QCOMPARE(field->ReadOnly(), number);
+        QCOMPARE(field->Size(), size);
+        QCOMPARE(field->Index(), index);
+        QCOMPARE(field->DataSet(), form.ADOTable1);
+    }
+
     void shouldShowOneEmptyRowWhileTableClosed()
     {
         TForm1 &form = Shown();
