@@ -1,6 +1,7 @@
 // The application object's default error handling: what the box says and
 // that the program goes on after it.
 #include "support/MessageBoxCatcher.h"
+#include "support/SuiteApplication.h"
 #include "system/TApplication.h"
 
 #include <QApplication>
@@ -11,11 +12,9 @@
 class ApplicationTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
+    SuiteApplication application_;
 
 private slots:
-    void initTestCase() { application_.Title = QStringLiteral("Vekora 3"); }
-
     void shouldAddFullStopAfterCharactersAboveIt_data()
     {
         QTest::addColumn<QString>("message");

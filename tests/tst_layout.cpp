@@ -5,6 +5,7 @@
 #include "data/TADOTable.h"
 #include "data/TDataSource.h"
 #include "support/WindowFixture.h"
+#include "support/WindowSuite.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -26,18 +27,18 @@ QColor PixelAt(QWidget *widget, QPoint point)
 class LayoutTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
-    std::unique_ptr<TForm1> form_;
+    WindowSuite suite_;
 
     TForm1 &Shown()
     {
-        form_ = std::make_unique<TForm1>();
-        WindowFixture::ShowActive(*form_);
-        return *form_;
+        TForm1 &form = suite_.Laid();
+        WindowFixture::ShowActive(form);
+        return form;
     }
 
 private slots:
-    void cleanup() { form_.reset(); }
+    void init() { suite_.Init(); }
+    void cleanup() { suite_.Cleanup(); }
 
     void shouldPlaceComponentsAsLaidOut_data()
     {
@@ -76,15 +77,15 @@ private slots:
     void shouldOpenWithOuterCornerAtLayoutPlace()
     {
         QFETCH(bool, nativeBeforeShow);
-        form_ = std::make_unique<TForm1>();
+        TForm1 &form = suite_.Laid();
         if (nativeBeforeShow)
-            QVERIFY(form_->winId());
-        WindowFixture::ShowActive(*form_);
-        QTRY_COMPARE(form_->frameGeometry().topLeft(), QPoint(199, 119));
-        QCOMPARE(form_->size(), QSize(765, 326));
+            QVERIFY(form.winId());
+        WindowFixture::ShowActive(form);
+        QTRY_COMPARE(form.frameGeometry().topLeft(), QPoint(199, 119));
+        QCOMPARE(form.size(), QSize(765, 326));
         // The frame is outside the place, not inside the client area.
-        QCOMPARE(form_->geometry().topLeft() - form_->frameGeometry().topLeft(),
-                 QPoint(form_->windowHandle()->frameMargins().left(), form_->windowHandle()->frameMargins().top()));
+        QCOMPARE(form.geometry().topLeft() - form.frameGeometry().topLeft(),
+                 QPoint(form.windowHandle()->frameMargins().left(), form.windowHandle()->frameMargins().top()));
     }
 
     void shouldFollowAnchorsOnResize_data()
@@ -303,8 +304,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(bool, number);
         QFETCH(int, size);
-        form_ = std::make_unique<TForm1>();
-        TForm1 &form = *form_;
+        TForm1 &form = suite_.Laid();
         const TField *const members[] = {form.ADOTable1DSDesigner,  form.ADOTable1DSDesigner2, form.ADOTable1DSDesigner3,
                                          form.ADOTable1DSDesigner4, form.ADOTable1DSDesigner5, form.ADOTable1DSDesigner6,
                                          form.ADOTable1DSDesigner7, form.ADOTable1DSDesigner8};
