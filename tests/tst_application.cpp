@@ -3,6 +3,7 @@
 // run ends when the session does.
 #include "TForm.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/SuiteApplication.h"
 #include "TApplication.h"
 #include "TerminationSignals.h"
 
@@ -55,11 +56,9 @@ struct SeenBox {
 class ApplicationTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
+    SuiteApplication application_;
 
 private slots:
-    void initTestCase() { application_.Title = QStringLiteral("Vekora 3"); }
-
     void shouldAddFullStopAfterCharactersAboveIt_data()
     {
         QTest::addColumn<QString>("message");
@@ -98,17 +97,18 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QStringList, texts);
         MessageBoxCatcher catcher;
-        bool restRan = false;
+        // The code ran and failed: a silent failure shows nothing, so only this tells it from no run at all.
+        bool reached = false;
         const bool completed = Application->Guard([&] {
+            reached = true;
             if (kind == 0)
                 throw EDatabaseError(QStringLiteral("ADOTable1: Field 'X' not found"));
             if (kind == 1)
                 throw std::runtime_error("bad thing");
             throw EAbort();
-            restRan = true;
         });
+        QVERIFY(reached);
         QVERIFY(!completed);
-        QVERIFY(!restRan);
         QCOMPARE(catcher.Texts(), texts);
         for (const MessageBoxCatcher::Box &box : catcher.boxes) {
             QCOMPARE(box.title, QStringLiteral("Vekora 3"));

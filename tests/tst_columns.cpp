@@ -5,12 +5,10 @@
 #include "TStaticText.h"
 #include "TADOTable.h"
 #include "TDataSource.h"
-#include "support/DirectoryFixture.h"
-#include "support/MessageBoxCatcher.h"
 #include "support/WindowFixture.h"
+#include "support/WindowSuite.h"
 
 #include <QHeaderView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -28,8 +26,6 @@ const std::vector<DirectoryFixture::Row> kRows = {
     {"ПЕТРОВ", "УЛ.АРБАТ", "1", "1", "11111", "г", "АГРОНОМ"},
     {"ИГОРЕВ", "УЛ.ЛЕСНАЯ", "33", "7", "65000", "т", "БУХГАЛТЕР"},
 };
-
-const QString kClosedTable = QStringLiteral("ADOTable1: Cannot perform this operation on a closed dataset.");
 
 QHeaderView *Titles(TForm1 &form) { return form.DBGrid1->horizontalHeader(); }
 
@@ -112,44 +108,13 @@ private:
 class ColumnsTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
-    QTemporaryDir dir_;
-    QString fixture_;
-    std::unique_ptr<MessageBoxCatcher> catcher_;
-    std::unique_ptr<TForm1> form_;
-
-    TForm1 &Made(bool open)
-    {
-        form_ = WindowFixture::MakeOver(fixture_, open);
-        return *form_;
-    }
-
-    TForm1 &Shown(bool open = true)
-    {
-        TForm1 &form = Made(open);
-        WindowFixture::ShowActive(form);
-        return form;
-    }
+    WindowSuite suite_;
 
 private slots:
-    void initTestCase()
-    {
-        application_.Title = QStringLiteral("Vekora 3");
-        QVERIFY(dir_.isValid());
-        fixture_ = dir_.filePath(QStringLiteral("directory.db"));
-        DirectoryFixture::Write(fixture_, kRows);
-    }
+    void initTestCase() { suite_.WriteFixture(kRows); }
 
-    void init() { catcher_ = std::make_unique<MessageBoxCatcher>(); }
-
-    void cleanup()
-    {
-        form_.reset();
-        Form1 = nullptr;
-        const QStringList boxes = catcher_->Texts();
-        catcher_.reset();
-        QCOMPARE(boxes, QStringList());
-    }
+    void init() { suite_.Init(); }
+    void cleanup() { suite_.Cleanup(); }
 
     void shouldSetWidthsAsSharesOfGrid_data()
     {
@@ -171,7 +136,7 @@ private slots:
         QFETCH(int, clientWidth);
         QFETCH(int, gridWidth);
         QFETCH(Widths, widths);
-        TForm1 &form = Made(true);
+        TForm1 &form = suite_.Made();
         FirstPaintWidths firstPaint(form);
         if (beforeShowing)
             form.resize(clientWidth, form.height());
@@ -190,7 +155,7 @@ private slots:
 
     void shouldRestoreDraggedWidthAtHeightOnlyResize()
     {
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         DragBorder(form, 60);
         QCOMPARE(WidthsByPosition(form).value(0), 143 + 60);
         form.resize(form.width(), form.height() + 40);
@@ -201,7 +166,7 @@ private slots:
     // by the moved column, and the shares follow the new positions.
     void shouldGiveMovedColumnShareOfItsNewPlace()
     {
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         QWidget *row = Titles(form)->viewport();
         const QPoint from = TitleCentre(form, QStringLiteral("Телефон"));
         const QPoint to(5, from.y());
@@ -244,7 +209,7 @@ private slots:
         QFETCH(QString, sort);
         QFETCH(int, column);
         QFETCH(QStringList, ordered);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         form.Edit1->setText(QStringLiteral("ИВ"));
         const QString filter = form.ADOTable1->Filter();
         const QString status = form.Label7->Caption();
@@ -278,7 +243,7 @@ private slots:
     void shouldNotSortWithoutLeftClickOnTitle()
     {
         QFETCH(QString, gesture);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         QWidget *row = Titles(form)->viewport();
         if (gesture == u"right") {
             QTest::mouseClick(row, Qt::RightButton, {}, TitleCentre(form, QStringLiteral("Улица")));
@@ -315,16 +280,16 @@ private slots:
 
     void shouldShowBoxForEveryTitleClickOnClosedTable()
     {
-        TForm1 &form = Shown(false);
+        TForm1 &form = suite_.Shown(false);
         QWidget *row = Titles(form)->viewport();
         for (const char *title : {"Дом", "Дом", "Телефон"})
             QTest::mouseClick(row, Qt::LeftButton, {}, TitleCentre(form, QString::fromUtf8(title)));
-        QTRY_COMPARE(catcher_->Texts(), QStringList(3, kClosedTable));
-        for (const MessageBoxCatcher::Box &box : catcher_->boxes) {
+        QTRY_COMPARE(suite_.Catcher().Texts(), QStringList(3, WindowFixture::kClosedTable));
+        for (const MessageBoxCatcher::Box &box : suite_.Catcher().boxes) {
             QCOMPARE(box.title, QStringLiteral("Vekora 3"));
             QCOMPARE(box.icon, QMessageBox::Critical);
         }
-        catcher_->boxes.clear();
+        suite_.Catcher().boxes.clear();
         form.resize(771, form.height());
         QCOMPARE(WidthsByPosition(form), (Widths{144, 144, 144, 32, 32, 57}));
     }

@@ -7,6 +7,7 @@
 #include "TDataSource.h"
 #include "support/DirectoryFixture.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/SuiteApplication.h"
 #include "support/TemporaryCurrentDirectory.h"
 #include "support/Unprivileged.h"
 #include "support/WindowFixture.h"
@@ -100,7 +101,7 @@ QString CreationOutcome()
 class DatabaseTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
+    SuiteApplication application_;
     std::unique_ptr<TemporaryCurrentDirectory> dir_;
     QByteArray embedded_;
 
@@ -110,7 +111,6 @@ private slots:
     void initTestCase()
     {
         setlocale(LC_MESSAGES, "C");  // the system's error texts, as compared below
-        application_.Title = QStringLiteral("Vekora 3");
         embedded_ = Embedded();
         QVERIFY(embedded_.size() > 1'000'000);
         QVERIFY(embedded_.startsWith("SQLite format 3"));

@@ -2,9 +2,8 @@
 // before a search box takes them; pasted text goes in as it is.
 #include "Unit1.h"
 #include "TADOTable.h"
-#include "support/DirectoryFixture.h"
-#include "support/MessageBoxCatcher.h"
 #include "support/WindowFixture.h"
+#include "support/WindowSuite.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,10 +12,7 @@
 #include <QInputMethodEvent>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <array>
 
 namespace {
 
@@ -69,47 +65,23 @@ QString SoleClause(int box, const QString &text)
 class KeysTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
-    QTemporaryDir dir_;
-    QString fixture_;
-    std::unique_ptr<MessageBoxCatcher> catcher_;
-    std::unique_ptr<TForm1> form_;
-
-    TEdit *Box(int index) const
-    {
-        const std::array<TEdit *, 6> boxes = {form_->Edit1, form_->Edit2, form_->Edit3,
-                                              form_->Edit4, form_->Edit5, form_->Edit6};
-        return boxes[size_t(index)];
-    }
+    WindowSuite suite_;
 
     // The window over a one-entry directory, shown, with the box focused.
     TEdit *FocusedBox(int index)
     {
-        form_ = WindowFixture::MakeOver(fixture_);
-        WindowFixture::ShowExposed(*form_);
-        TEdit *box = Box(index);
+        TForm1 &form = suite_.Made();
+        WindowFixture::ShowExposed(form);
+        TEdit *box = WindowFixture::SearchBoxes(form)[size_t(index)];
         box->setFocus();
         return box;
     }
 
 private slots:
-    void initTestCase()
-    {
-        application_.Title = QStringLiteral("Vekora 3");
-        QVERIFY(dir_.isValid());
-        fixture_ = dir_.filePath(QStringLiteral("directory.db"));
-        DirectoryFixture::Write(fixture_, {{"ИВАНОВ", "ул.Ленина", "1", "2", "21345", "г", "инженер"}});
-    }
+    void initTestCase() { suite_.WriteFixture({{"ИВАНОВ", "ул.Ленина", "1", "2", "21345", "г", "инженер"}}); }
 
-    void init() { catcher_ = std::make_unique<MessageBoxCatcher>(); }
-
-    void cleanup()
-    {
-        form_.reset();
-        Form1 = nullptr;
-        QCOMPARE(catcher_->Texts(), QStringList());
-        catcher_.reset();
-    }
+    void init() { suite_.Init(); }
+    void cleanup() { suite_.Cleanup(); }
 
     void shouldTranslateEveryCharacterOfCodePage_data()
     {
@@ -138,7 +110,6 @@ private slots:
         for (int byte = 0; byte < 256; ++byte)
             changed += TranslateKey(Cp1251(byte)) != Cp1251(byte);
         QCOMPARE(changed, 90);
-        QCOMPARE(256 - changed, 166);
 
         QSet<QChar> results;
         for (QChar key : QStringLiteral("qwertyuiop[]asdfghjkl;'zxcvbnm,."))
@@ -196,7 +167,7 @@ private slots:
         WindowFixture::Type(edit, keys);
         QCOMPARE(edit->Text(), text);
         // The search sees the translated text.
-        QCOMPARE(form_->ADOTable1->Filter(), SoleClause(box, text));
+        QCOMPARE(suite_.Form().ADOTable1->Filter(), SoleClause(box, text));
     }
 
     void shouldDeleteWithBackspace()
@@ -205,14 +176,14 @@ private slots:
         WindowFixture::Type(edit, QStringLiteral("ljv"));
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(edit->Text(), QStringLiteral("ДО"));
-        QCOMPARE(form_->ADOTable1->Filter(), SoleClause(3, QStringLiteral("ДО")));
+        QCOMPARE(suite_.Form().ADOTable1->Filter(), SoleClause(3, QStringLiteral("ДО")));
         QTest::keyClick(edit, Qt::Key_Home);
         QTest::keyClick(edit, Qt::Key_Delete);
         QCOMPARE(edit->Text(), QStringLiteral("О"));
         QTest::keyClick(edit, Qt::Key_End);
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(edit->Text(), QString());
-        QCOMPARE(form_->ADOTable1->Filter(), QString());
+        QCOMPARE(suite_.Form().ADOTable1->Filter(), QString());
     }
 
     void shouldHoldTranslatedCharactersWithinMaxLength_data()
@@ -277,7 +248,7 @@ private slots:
         QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(key), text, modifiers);
         QCOMPARE(edit->Text(), before + taken);
         QCOMPARE(changes.count(), taken.isEmpty() ? 0 : 1);
-        QCOMPARE(form_->ADOTable1->Filter(), SoleClause(0, before + taken));
+        QCOMPARE(suite_.Form().ADOTable1->Filter(), SoleClause(0, before + taken));
         // The box goes on taking typed keys.
         WindowFixture::Type(edit, QStringLiteral("v"));
         QCOMPARE(edit->Text(), before + taken + QStringLiteral("М"));
@@ -313,7 +284,7 @@ private slots:
         commit.setCommitString(committed);
         QApplication::sendEvent(edit, &commit);
         QCOMPARE(edit->Text(), text);
-        QCOMPARE(form_->ADOTable1->Filter(), SoleClause(box, text));
+        QCOMPARE(suite_.Form().ADOTable1->Filter(), SoleClause(box, text));
         // One change, and so one search, for each character the box took.
         QCOMPARE(changes.count(), text.toUcs4().size() - before.toUcs4().size());
     }
@@ -337,7 +308,7 @@ private slots:
         // Ctrl+V as the window system delivers it: the key with the control character 0x16.
         QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
         QCOMPARE(edit->Text(), pasted);
-        QCOMPARE(form_->ADOTable1->Filter(), SoleClause(box, pasted));
+        QCOMPARE(suite_.Form().ADOTable1->Filter(), SoleClause(box, pasted));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "TADOTable.h"
 #include "TDataSource.h"
 #include "support/WindowFixture.h"
+#include "support/WindowSuite.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -26,18 +27,18 @@ QColor PixelAt(QWidget *widget, QPoint point)
 class LayoutTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
-    std::unique_ptr<TForm1> form_;
+    WindowSuite suite_;
 
     TForm1 &Shown()
     {
-        form_ = std::make_unique<TForm1>();
-        WindowFixture::ShowActive(*form_);
-        return *form_;
+        TForm1 &form = suite_.Laid();
+        WindowFixture::ShowActive(form);
+        return form;
     }
 
 private slots:
-    void cleanup() { form_.reset(); }
+    void init() { suite_.Init(); }
+    void cleanup() { suite_.Cleanup(); }
 
     void shouldPlaceComponentsAsLaidOut_data()
     {
@@ -76,15 +77,15 @@ private slots:
     void shouldOpenWithOuterCornerAtLayoutPlace()
     {
         QFETCH(bool, nativeBeforeShow);
-        form_ = std::make_unique<TForm1>();
+        TForm1 &form = suite_.Laid();
         if (nativeBeforeShow)
-            QVERIFY(form_->winId());
-        WindowFixture::ShowActive(*form_);
-        QTRY_COMPARE(form_->frameGeometry().topLeft(), QPoint(199, 119));
-        QCOMPARE(form_->size(), QSize(765, 326));
+            QVERIFY(form.winId());
+        WindowFixture::ShowActive(form);
+        QTRY_COMPARE(form.frameGeometry().topLeft(), QPoint(199, 119));
+        QCOMPARE(form.size(), QSize(765, 326));
         // The frame is outside the place, not inside the client area.
-        QCOMPARE(form_->geometry().topLeft() - form_->frameGeometry().topLeft(),
-                 QPoint(form_->windowHandle()->frameMargins().left(), form_->windowHandle()->frameMargins().top()));
+        QCOMPARE(form.geometry().topLeft() - form.frameGeometry().topLeft(),
+                 QPoint(form.windowHandle()->frameMargins().left(), form.windowHandle()->frameMargins().top()));
     }
 
     void shouldFollowAnchorsOnResize_data()
@@ -249,29 +250,75 @@ private slots:
 
     void shouldPaintLayoutColours_data()
     {
-        QTest::addColumn<QString>("where");
-        QTest::addColumn<QPoint>("point");  // in window coordinates
+        QTest::addColumn<QString>("component");  // that the point falls on; empty for the window itself
+        QTest::addColumn<QPoint>("point");        // in window coordinates
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("title row blue") << "title" << QPoint(184 + 100, 8 + 3) << Rgb(39, 96, 187);
-        QTest::newRow("grid cells cream") << "grid" << QPoint(184 + 200, 8 + 150) << Rgb(252, 255, 232);
-        QTest::newRow("surname box cream") << "edit" << QPoint(8 + 150, 24 + 9) << Rgb(252, 255, 232);
-        QTest::newRow("box frame black") << "frame" << QPoint(8, 24 + 9) << Rgb(0, 0, 0);
-        QTest::newRow("status line cream") << "status" << QPoint(8 + 5, 224 + 8) << Rgb(252, 255, 232);
-        QTest::newRow("status frame black") << "status frame" << QPoint(8, 224 + 8) << Rgb(0, 0, 0);
+        QTest::newRow("title row blue") << "DBGrid1" << QPoint(184 + 100, 8 + 3) << Rgb(39, 96, 187);
+        QTest::newRow("grid cells cream") << "DBGrid1" << QPoint(184 + 200, 8 + 150) << Rgb(252, 255, 232);
+        QTest::newRow("surname box cream") << "Edit1" << QPoint(8 + 150, 24 + 9) << Rgb(252, 255, 232);
+        QTest::newRow("box frame black") << "Edit1" << QPoint(8, 24 + 9) << Rgb(0, 0, 0);
+        QTest::newRow("status line cream") << "Label7" << QPoint(8 + 5, 224 + 8) << Rgb(252, 255, 232);
+        QTest::newRow("status frame black") << "Label7" << QPoint(8, 224 + 8) << Rgb(0, 0, 0);
         QTest::newRow("legend city subscribers") << "Label8" << QPoint(8 + 1 + 2, 250 + 1 + 6) << Rgb(252, 255, 232);
         QTest::newRow("legend village subscribers") << "Label9" << QPoint(8 + 1 + 2, 250 + 14 + 6) << Rgb(216, 254, 199);
         QTest::newRow("legend Сетерон") << "Label10" << QPoint(8 + 1 + 2, 250 + 27 + 6) << Rgb(166, 202, 240);
         QTest::newRow("legend city enterprises") << "Label11" << QPoint(8 + 1 + 2, 250 + 40 + 6) << Rgb(200, 180, 226);
         QTest::newRow("legend village enterprises") << "Label12" << QPoint(8 + 1 + 2, 250 + 53 + 6) << Rgb(254, 213, 188);
-        QTest::newRow("legend frame black") << "panel frame" << QPoint(8, 250 + 30) << Rgb(0, 0, 0);
-        QTest::newRow("window blue below the picture") << "window" << QPoint(100, 320) << Rgb(39, 96, 187);
+        QTest::newRow("legend frame black") << "Panel1" << QPoint(8, 250 + 30) << Rgb(0, 0, 0);
+        QTest::newRow("window blue below the picture") << "" << QPoint(100, 320) << Rgb(39, 96, 187);
     }
     void shouldPaintLayoutColours()
     {
+        QFETCH(QString, component);
         QFETCH(QPoint, point);
         QFETCH(QColor, colour);
         TForm1 &form = Shown();
+        // The point lies on the component whose colour the row names; the
+        // grid's title row and cells are parts of the grid.
+        QWidget *const named = component.isEmpty() ? &form : form.findChild<QWidget *>(component);
+        QVERIFY(named);
+        QWidget *const under = form.childAt(point) ? form.childAt(point) : &form;
+        QVERIFY2(under == named || (named == form.DBGrid1 && named->isAncestorOf(under)),
+                 qPrintable(under->metaObject()->className() + QStringLiteral(" ") + under->objectName()));
         QCOMPARE(PixelAt(&form, point), colour);
+    }
+
+    void shouldDeclareFieldObjectsInStoredColumnOrder_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("number");  // TAutoIncField, read-only; else TWideStringField
+        QTest::addColumn<int>("size");
+        QTest::newRow("ADOTable1DSDesigner") << 0 << "Код" << true << 0;
+        QTest::newRow("ADOTable1DSDesigner2") << 1 << "ФАМИЛИЯ" << false << 50;
+        QTest::newRow("ADOTable1DSDesigner3") << 2 << "УЛИЦА" << false << 50;
+        QTest::newRow("ADOTable1DSDesigner4") << 3 << "ДОМ" << false << 5;
+        QTest::newRow("ADOTable1DSDesigner5") << 4 << "КВАРТИРА" << false << 5;
+        QTest::newRow("ADOTable1DSDesigner6") << 5 << "ТЕЛЕФОН" << false << 7;
+        QTest::newRow("ADOTable1DSDesigner7") << 6 << "ПРИМЕЧАНИЕ" << false << 1;
+        QTest::newRow("ADOTable1DSDesigner8") << 7 << "ДОЛЖНОСТЬ" << false << 70;
+    }
+    void shouldDeclareFieldObjectsInStoredColumnOrder()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, column);
+        QFETCH(bool, number);
+        QFETCH(int, size);
+        TForm1 &form = suite_.Laid();
+        const TField *const members[] = {form.ADOTable1DSDesigner,  form.ADOTable1DSDesigner2, form.ADOTable1DSDesigner3,
+                                         form.ADOTable1DSDesigner4, form.ADOTable1DSDesigner5, form.ADOTable1DSDesigner6,
+                                         form.ADOTable1DSDesigner7, form.ADOTable1DSDesigner8};
+        // They are the table's whole field list.
+        QCOMPARE(form.ADOTable1->Fields().size(), std::size(members));
+        const TField *field = form.ADOTable1->Fields()[size_t(index)].get();
+        QCOMPARE(field, members[index]);
+        QCOMPARE(field->FieldName(), column);
+        QCOMPARE(field->DataType(), number ? TFieldType::ftAutoInc : TFieldType::ftWideString);
+        QCOMPARE(bool(dynamic_cast<const TAutoIncField *>(field)), number);
+        QCOMPARE(field->ReadOnly(), number);
+        QCOMPARE(field->Size(), size);
+        QCOMPARE(field->Index(), index);
+        QCOMPARE(field->DataSet(), form.ADOTable1);
     }
 
     void shouldShowOneEmptyRowWhileTableClosed()

@@ -5,17 +5,14 @@
 #include "TDBGrid.h"
 #include "TADOTable.h"
 #include "TDataSource.h"
-#include "support/DirectoryFixture.h"
-#include "support/MessageBoxCatcher.h"
 #include "support/WindowFixture.h"
+#include "support/WindowSuite.h"
 
-#include <QAbstractItemModelTester>
 #include <QColorDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -29,7 +26,8 @@ const std::map<QString, TColor> kInitialColours = {
     {"г", 0x00E8FFFC}, {"д", 0x00C7FED8}, {"т", 0x00F0CAA6}, {"п", 0x00E2B4C8}, {"дп", 0x00BCD5FE}};
 const QStringList kCodes = {"г", "д", "т", "п", "дп"};
 
-QColor Packed(TColor colour) { return QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF)); }
+using WindowFixture::OnScreen;
+using WindowFixture::Packed;
 
 // Row 0, the current entry at first, has no category; then the five codes in turn.
 const int kRowCount = 60;
@@ -107,22 +105,8 @@ private:
 class LegendTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
-    QTemporaryDir data_;
-    QString fixture_;
-    std::unique_ptr<MessageBoxCatcher> catcher_;
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<QAbstractItemModelTester> tester_;
+    WindowSuite suite_;
 
-    // The window over the fixture as FormCreate leaves it: table open, rows hidden.
-    TForm1 &Shown()
-    {
-        form_ = WindowFixture::MakeOver(fixture_);
-        tester_ = std::make_unique<QAbstractItemModelTester>(form_->DBGrid1->model(),
-                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
-        WindowFixture::ShowActive(*form_);
-        return *form_;
-    }
 
     static TLabel *LabelOf(TForm1 &form, const QString &code)
     {
@@ -135,14 +119,6 @@ class LegendTest : public QObject {
     {
         QTest::mouseClick(label, Qt::LeftButton);
         return answer.opened && answer.modal;
-    }
-
-    // What the window last put on the screen, in the grid viewport's coordinates.
-    static QImage OnScreen(TForm1 &form)
-    {
-        QWidget *viewport = form.DBGrid1->viewport();
-        const QPoint at = viewport->mapTo(&form, QPoint(0, 0));
-        return form.screen()->grabWindow(form.winId(), at.x(), at.y(), viewport->width(), viewport->height()).toImage();
     }
 
     // The fill of a row as the screen shows it, in the top line of a cell, above
@@ -184,22 +160,12 @@ class LegendTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(data_.isValid());
-        fixture_ = data_.filePath(QStringLiteral("legend.db"));
-        DirectoryFixture::Write(fixture_, FixtureRows());
+        suite_.TestEveryGridModel();
+        suite_.WriteFixture(FixtureRows());
     }
 
-    void init() { catcher_ = std::make_unique<MessageBoxCatcher>(); }
-
-    void cleanup()
-    {
-        tester_.reset();
-        form_.reset();
-        Form1 = nullptr;
-        const QStringList boxes = catcher_->Texts();
-        catcher_.reset();
-        QCOMPARE(boxes, QStringList());
-    }
+    void init() { suite_.Init(); }
+    void cleanup() { suite_.Cleanup(); }
 
     void shouldRecolourCategoryOfClickedLabel_data()
     {
@@ -215,7 +181,7 @@ private slots:
     {
         QFETCH(QString, code);
         QFETCH(TColor, chosen);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         form.Edit1->setText(QStringLiteral("Р"));
         form.Edit3->setFocus();
         QTRY_VERIFY(form.Edit3->hasFocus());
@@ -238,7 +204,7 @@ private slots:
 
     void shouldOpenOnLastAcceptedColourFromAnyLabel()
     {
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         const QColor first(40, 80, 120);
         DialogAnswer toCity(Answer::Ok, first);
         QVERIFY(Recolour(form.Label8, toCity));
@@ -267,7 +233,7 @@ private slots:
     void shouldChangeNothingWhenNotAccepted()
     {
         QFETCH(Answer, answer);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         const QColor accepted(40, 80, 120), kept(1, 2, 3);
         DialogAnswer earlier(Answer::Ok, accepted, kept);
         QVERIFY(Recolour(form.Label8, earlier));
@@ -295,7 +261,7 @@ private slots:
 
     void shouldOfferCustomColoursOfAcceptedOpeningsOnly()
     {
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         // Qt's dialogs share one set of custom colours; ours starts from none of them.
         QColorDialog::setCustomColor(0, QColor(7, 7, 7));
         const QColor made(10, 200, 30);
@@ -325,7 +291,7 @@ private slots:
     void shouldKeepPlaceAndCurrentEntryWhenRecolouring()
     {
         QFETCH(bool, byScrollBar);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         form.Edit1->setText(QStringLiteral("Р"));
         const int current = 27;
         QCOMPARE(CodeOfRow(current), QStringLiteral("д"));
@@ -380,7 +346,7 @@ private slots:
         QFETCH(int, top);
         QFETCH(bool, sideways);
         QFETCH(bool, currentInView);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         if (smallest)
             form.resize(form.minimumSize());
         form.Edit1->setText(QStringLiteral("Р"));
@@ -416,7 +382,7 @@ private slots:
     // the dialog's outer frame.
     void shouldPlaceDialogByItsFrame()
     {
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         DialogAnswer answer(Answer::Cancel, std::nullopt);
         QVERIFY(Recolour(form.Label8, answer));
         const QRect area = form.screen()->availableGeometry();
@@ -437,7 +403,7 @@ private slots:
     void shouldOnlyRecolourLabelWhileRowsHidden()
     {
         QFETCH(QString, hiddenBy);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         if (!hiddenBy.isEmpty())
             form.Edit1->setText(hiddenBy);
         QVERIFY(!form.DataSource1->Enabled());

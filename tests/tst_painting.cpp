@@ -5,15 +5,12 @@
 #include "TDBGrid.h"
 #include "TADOTable.h"
 #include "TDataSource.h"
-#include "support/DirectoryFixture.h"
 #include "support/WindowFixture.h"
+#include "support/WindowSuite.h"
 #include "Exceptions.h"
 
-#include <QAbstractItemModelTester>
 #include <QPainter>
-#include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -29,7 +26,8 @@ const QColor kWindowText(0, 0, 96);
 const TColor kGridColour = 0x00E8FFFC;
 const TColor kCityRecoloured = 0x00305070;
 
-QColor Packed(TColor colour) { return QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF)); }
+using WindowFixture::OnScreen;
+using WindowFixture::Packed;
 
 // ФАМИЛИЯ, УЛИЦА, ДОМ, КВАРТИРА, ТЕЛЕФОН, ПРИМЕЧАНИЕ, ДОЛЖНОСТЬ; the search "Р" shows them all, in this order.
 DirectoryFixture::Row Entry(const QString &code) { return {"РОМАШКИН", "ул.Мира", "12", "3", "21045", code, "ШТУКАТУР"}; }
@@ -144,31 +142,10 @@ struct DrawSpy {
 class PaintingTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
-    QTemporaryDir data_;
-    QString fixture_;
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<QAbstractItemModelTester> tester_;
+    WindowSuite suite_;
 
-    // The window over the fixture as FormCreate leaves it: table open, rows hidden.
-    TForm1 &Shown()
-    {
-        form_ = WindowFixture::MakeOver(fixture_);
-        tester_ = std::make_unique<QAbstractItemModelTester>(form_->DBGrid1->model(),
-                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
-        WindowFixture::ShowActive(*form_);
-        return *form_;
-    }
 
     static QImage Painted(TForm1 &form) { return form.DBGrid1->viewport()->grab().toImage(); }
-
-    // What the window last put on the screen, in the grid viewport's coordinates.
-    static QImage OnScreen(TForm1 &form)
-    {
-        QWidget *viewport = form.DBGrid1->viewport();
-        const QPoint at = viewport->mapTo(&form, QPoint(0, 0));
-        return form.screen()->grabWindow(form.winId(), at.x(), at.y(), viewport->width(), viewport->height()).toImage();
-    }
 
     static QRect Cell(TForm1 &form, int row, int column)
     {
@@ -198,17 +175,12 @@ private slots:
         palette.setColor(QPalette::HighlightedText, kHighlightText);
         palette.setColor(QPalette::Text, kWindowText);
         QApplication::setPalette(palette);
-        QVERIFY(data_.isValid());
-        fixture_ = data_.filePath(QStringLiteral("painting.db"));
-        DirectoryFixture::Write(fixture_, FixtureRows());
+        suite_.TestEveryGridModel();
+        suite_.WriteFixture(FixtureRows());
     }
 
-    void cleanup()
-    {
-        tester_.reset();
-        form_.reset();
-        Form1 = nullptr;
-    }
+    void init() { suite_.Init(); }
+    void cleanup() { suite_.Cleanup(); }
 
     void shouldPaintRowInColourOfItsCategory_data()
     {
@@ -235,7 +207,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(bool, recolourCity);
         QFETCH(TColor, fill);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         if (recolourCity)
             form.Label8->SetColor(kCityRecoloured);
         form.Edit1->setText(QStringLiteral("Р"));
@@ -254,7 +226,7 @@ private slots:
     void shouldPaintCurrentRowInSelectionColours()
     {
         QFETCH(bool, gridFocused);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         form.Edit1->setText(QStringLiteral("Р"));
         QWidget *focus = gridFocused ? static_cast<QWidget *>(form.DBGrid1) : form.Edit1;
         focus->setFocus();
@@ -275,7 +247,7 @@ private slots:
     void shouldRepaintRowLeftBehindInItsCategoryColour()
     {
         QFETCH(bool, byClick);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         form.Edit1->setText(QStringLiteral("Р"));
         QTRY_VERIFY(RowFault(form, OnScreen(form), Current, kHighlight, kHighlightText).isEmpty());
         if (byClick)
@@ -306,7 +278,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, column);
         QFETCH(QString, text);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         form.Edit1->setText(QStringLiteral("Р"));
         const QImage image = Painted(form);
         const QRect cell = Cell(form, row, column);
@@ -338,7 +310,7 @@ private slots:
     void shouldDrawNothingOfTheEntriesWhileRowsHidden()
     {
         QFETCH(QString, how);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         if (how == u"emptied") {
             form.Edit1->setText(QStringLiteral("Р"));
             form.Edit1->clear();
@@ -367,7 +339,7 @@ private slots:
 
     void shouldPaintEmptyRowOfEmptyViewAsCurrent()
     {
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         form.Edit1->setText(QStringLiteral("ЯЯЯ"));
         QVERIFY(form.DataSource1->Enabled());
         QCOMPARE(form.ADOTable1->ViewCount(), 0);
@@ -396,7 +368,7 @@ private slots:
     void shouldLeaveCurrentEntryInFocusAfterDrawing()
     {
         QFETCH(bool, handlerFails);
-        TForm1 &form = Shown();
+        TForm1 &form = suite_.Shown();
         form.Edit1->setText(QStringLiteral("Р"));
         form.ADOTable1->Next();
         QTest::qWait(0);

@@ -3,6 +3,7 @@
 // of the layout's size, so they are as sharp as on an unscaled screen.
 #include "Unit1.h"
 #include "support/WindowFixture.h"
+#include "support/WindowSuite.h"
 
 #include <QApplication>
 #include <QImage>
@@ -40,14 +41,17 @@ QString Differences(const QImage &shown, const QImage &expected)
 class ScalingTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
+    WindowSuite suite_;
 
 private slots:
     void initTestCase() { QCOMPARE(qApp->devicePixelRatio(), 2.0); }
 
+    void init() { suite_.Init(); }
+    void cleanup() { suite_.Cleanup(); }
+
     void shouldDrawBackgroundFromPictureOfTwiceTheSize()
     {
-        TForm1 form;
+        TForm1 &form = suite_.Laid();
         WindowFixture::ShowExposed(form);
         QCOMPARE(form.Image1->devicePixelRatioF(), 2.0);
         QImage shown = form.Image1->grab().toImage();
@@ -69,7 +73,7 @@ private slots:
     void shouldTakeIconOfTwiceTheSize()
     {
         QFETCH(int, size);
-        TForm1 form;
+        TForm1 &form = suite_.Laid();
         const QPixmap pixmap = form.windowIcon().pixmap(QSize(size, size), 2.0);
         const QImage expected = Loaded(QStringLiteral("icon%1@2x.png").arg(size));
         QVERIFY2(!expected.isNull(), qPrintable(QStringLiteral("no icon%1@2x.png").arg(size)));

@@ -5,16 +5,14 @@
 #include "TStaticText.h"
 #include "TADOTable.h"
 #include "TDataSource.h"
-#include "support/DirectoryFixture.h"
-#include "support/MessageBoxCatcher.h"
 #include "support/TemporaryCurrentDirectory.h"
 #include "support/WindowFixture.h"
+#include "support/WindowSuite.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -58,6 +56,9 @@ std::vector<Entry> ReadEntries(const QString &path)
     return entries;
 }
 
+using WindowFixture::kClosedTable;
+using WindowFixture::SearchBoxes;
+
 bool IsWildcard(QChar c) { return c == u'%' || c == u'*'; }
 
 // The codes of the entries that the boxes find, plainly, or nothing when the
@@ -97,15 +98,10 @@ std::optional<QStringList> Expected(const std::vector<Entry> &entries, const Tex
 
 QString Found(qsizetype count) { return QStringLiteral("Найдено %1 строк").arg(count); }
 
-std::array<TEdit *, 6> Boxes(TForm1 &form)
-{
-    return {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6};
-}
-
 Texts BoxTexts(TForm1 &form)
 {
     Texts texts;
-    const auto boxes = Boxes(form);
+    const auto boxes = SearchBoxes(form);
     for (size_t b = 0; b < 6; ++b)
         texts[b] = boxes[b]->Text();
     return texts;
@@ -179,40 +175,28 @@ const std::vector<DirectoryFixture::Row> kRows = {
     {"Школа №1", "ул. Ленина", "1", "", "21000", "п", "директор"},
 };
 
-const QString kClosedTable = QStringLiteral("ADOTable1: Cannot perform this operation on a closed dataset.");
-
 }  // namespace
 
 class SearchTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
-    QTemporaryDir data_;
-    QString fixture_;
+    WindowSuite suite_;
     std::vector<Entry> fixtureEntries_;
     std::vector<Entry> realEntries_;
     std::unique_ptr<TemporaryCurrentDirectory> current_;
-    std::unique_ptr<MessageBoxCatcher> catcher_;
-    std::unique_ptr<TForm1> form_;
-
-    TForm1 &FormOver(const QString &path)
-    {
-        form_ = WindowFixture::MakeOver(path);
-        return *form_;
-    }
 
     // The real window: FormCreate writes out the embedded directory and opens it.
     TForm1 &CreatedAndShown()
     {
-        form_ = WindowFixture::Create();
-        WindowFixture::ShowExposed(*form_);
-        return *form_;
+        TForm1 &form = suite_.Created();
+        WindowFixture::ShowExposed(form);
+        return form;
     }
 
     static void SetTexts(TForm1 &form, const QStringList &texts)
     {
         // Last box first: the final search must still read every box.
-        const auto boxes = Boxes(form);
+        const auto boxes = SearchBoxes(form);
         for (int b = 5; b >= 0; --b)
             if (!texts.value(b).isEmpty())
                 boxes[size_t(b)]->setText(texts.value(b));
@@ -221,14 +205,11 @@ class SearchTest : public QObject {
 private slots:
     void initTestCase()
     {
-        application_.Title = QStringLiteral("Vekora 3");
-        QVERIFY(data_.isValid());
-        fixture_ = data_.filePath(QStringLiteral("fixture.db"));
-        DirectoryFixture::Write(fixture_, kRows);
-        fixtureEntries_ = ReadEntries(fixture_);
+        suite_.WriteFixture(kRows);
+        fixtureEntries_ = ReadEntries(suite_.Fixture());
         QCOMPARE(fixtureEntries_.size(), kRows.size());
 
-        const QString reference = data_.filePath(QStringLiteral("reference.db"));
+        const QString reference = suite_.FilePath(QStringLiteral("reference.db"));
         QVERIFY(QFile::copy(QStringLiteral(":/RCDATA/1"), reference));
         realEntries_ = ReadEntries(reference);
         QVERIFY(realEntries_.size() > 1000);
@@ -239,18 +220,14 @@ private slots:
         current_ = std::make_unique<TemporaryCurrentDirectory>();
         QVERIFY(current_->isValid());
         QVERIFY(current_->entered());
-        catcher_ = std::make_unique<MessageBoxCatcher>();
+        suite_.Init();
     }
 
     void cleanup()
     {
-        form_.reset();
-        Form1 = nullptr;
+        // The window lets go of its file before the current directory goes.
+        suite_.Cleanup();
         current_.reset();
-        // A box nobody expected is a failure of the test that raised it.
-        const QStringList boxes = catcher_->Texts();
-        catcher_.reset();
-        QCOMPARE(boxes, QStringList());
     }
 
     void shouldBuildFilterTextFromBoxesInColumnOrder_data()
@@ -291,7 +268,7 @@ private slots:
     {
         QFETCH(QStringList, texts);
         QFETCH(QString, filter);
-        TForm1 &form = FormOver(fixture_);
+        TForm1 &form = suite_.Made();
         if (filter.isEmpty()) {
             form.Edit1->setText(QStringLiteral("ИВ"));
             form.Edit1->clear();
@@ -328,8 +305,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QList<int>, codes);
         QFETCH(QString, status);
-        TForm1 &form = FormOver(fixture_);
-        Boxes(form)[size_t(box)]->setText(text);
+        TForm1 &form = suite_.Made();
+        SearchBoxes(form)[size_t(box)]->setText(text);
         QCOMPARE(form.Label7->Caption(), status);
         QVERIFY(form.DataSource1->Enabled());
         QVERIFY(form.ADOTable1->Filtered());
@@ -372,16 +349,16 @@ private slots:
         QFETCH(QString, rejected);
         QFETCH(QString, filter);
         QFETCH(QString, accepted);
-        TForm1 &form = FormOver(fixture_);
+        TForm1 &form = suite_.Made();
         SetTexts(form, texts);
-        TEdit *edit = Boxes(form)[size_t(box)];
+        TEdit *edit = SearchBoxes(form)[size_t(box)];
         edit->setText(rejected);
         QCOMPARE(form.ADOTable1->Filter(), filter);
         QVERIFY(!form.DataSource1->Enabled());
         QVERIFY(!form.ADOTable1->Filtered());
         QCOMPARE(form.Label7->Caption(), Found(qsizetype(kRows.size())));
         QCOMPARE(form.DBGrid1->model()->rowCount(), 1);
-        QCOMPARE(catcher_->Texts(), QStringList());
+        QCOMPARE(suite_.Catcher().Texts(), QStringList());
 
         edit->setText(accepted);
         QVERIFY(form.DataSource1->Enabled());
@@ -399,11 +376,11 @@ private slots:
     void shouldRunOneSearchPerChange()
     {
         QFETCH(int, box);
-        TForm1 &form = FormOver(fixture_);
+        TForm1 &form = suite_.Made();
         form.Edit1->setText(QStringLiteral("И"));
         QVERIFY(form.ADOTable1->Filtered());
         QSignalSpy views(form.ADOTable1, &TADOTable::ViewChanged);
-        Boxes(form)[size_t(box)]->setText(QStringLiteral("ИВ"));
+        SearchBoxes(form)[size_t(box)]->setText(QStringLiteral("ИВ"));
         // A search switches the filter off and on again, once.
         QCOMPARE(views.size(), 2);
     }
@@ -420,27 +397,27 @@ private slots:
         // The database cannot be written out, so the window opens with the table closed.
         QVERIFY(QFile::link(QStringLiteral("elsewhere"), QStringLiteral("`tmp.dll")));
         TForm1 &form = CreatedAndShown();
-        QCOMPARE(catcher_->boxes.size(), 1);
+        QCOMPARE(suite_.Catcher().boxes.size(), 1);
         QVERIFY(!form.ADOTable1->Active());
-        catcher_->boxes.clear();
+        suite_.Catcher().boxes.clear();
         const QString status = form.Label7->Caption();
 
-        TEdit *edit = Boxes(form)[size_t(box)];
+        TEdit *edit = SearchBoxes(form)[size_t(box)];
         edit->setFocus();
         WindowFixture::Type(edit, QStringLiteral("f"));
         QCOMPARE(edit->Text(), QStringLiteral("А"));
         // One change, one search, one box.
-        QCOMPARE(catcher_->Texts(), QStringList{kClosedTable});
-        QCOMPARE(catcher_->boxes.front().title, QStringLiteral("Vekora 3"));
-        QCOMPARE(catcher_->boxes.front().icon, QMessageBox::Critical);
+        QCOMPARE(suite_.Catcher().Texts(), QStringList{kClosedTable});
+        QCOMPARE(suite_.Catcher().boxes.front().title, QStringLiteral("Vekora 3"));
+        QCOMPARE(suite_.Catcher().boxes.front().icon, QMessageBox::Critical);
         QCOMPARE(form.Label7->Caption(), status);
         QVERIFY(form.DataSource1->Enabled());
 
         QTest::keyClick(edit, Qt::Key_Backspace);
-        QCOMPARE(catcher_->Texts(), QStringList({kClosedTable, kClosedTable}));
+        QCOMPARE(suite_.Catcher().Texts(), QStringList({kClosedTable, kClosedTable}));
         QCOMPARE(form.Label7->Caption(), status);
         QVERIFY(!form.DataSource1->Enabled());
-        catcher_->boxes.clear();
+        suite_.Catcher().boxes.clear();
     }
 
     void shouldUpdateHitsOnEveryKeyAndCountAllWhenEmptied_data()
@@ -463,7 +440,7 @@ private slots:
         TForm1 &form = CreatedAndShown();
         const QString all = QString::number(realEntries_.size());
         QCOMPARE(form.Label7->Caption(), QStringLiteral("Записей в базе ") + all);
-        TEdit *edit = Boxes(form)[size_t(box)];
+        TEdit *edit = SearchBoxes(form)[size_t(box)];
         edit->setFocus();
 
         for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -511,16 +488,16 @@ private slots:
                 row << (c == 5 ? QStringLiteral("г") : randomText(4));
             rows.push_back(row);
         }
-        const QString path = data_.filePath(QStringLiteral("random.db"));
+        const QString path = suite_.FilePath(QStringLiteral("random.db"));
         DirectoryFixture::Write(path, rows);
         const std::vector<Entry> entries = ReadEntries(path);
         QCOMPARE(entries.size(), rows.size());
 
-        TForm1 &form = FormOver(path);
+        TForm1 &form = suite_.MadeOver(path);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QAbstractItemModelTester tester(form.DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const auto boxes = Boxes(form);
+        const auto boxes = SearchBoxes(form);
         int accepted = 0, rejected = 0, hits = 0;
         for (int step = 0; step < 1500; ++step) {
             const Texts before = BoxTexts(form);

@@ -5,14 +5,12 @@
 #include "TStaticText.h"
 #include "TADOTable.h"
 #include "TDataSource.h"
-#include "support/DirectoryFixture.h"
-#include "support/MessageBoxCatcher.h"
 #include "support/WindowFixture.h"
+#include "support/WindowSuite.h"
 
 #include <QDialog>
 #include <QMenu>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -37,7 +35,6 @@ std::vector<DirectoryFixture::Row> Rows()
     return rows;
 }
 
-const QString kClosedTable = QStringLiteral("ADOTable1: Cannot perform this operation on a closed dataset.");
 const QString kCannotFocus = QStringLiteral("Cannot focus a disabled or invisible window.");
 
 // Counts the wheel events that reach the widget's own handling.
@@ -114,23 +111,12 @@ private:
 class WheelTest : public QObject {
     Q_OBJECT
 
-    TApplication application_;
-    QTemporaryDir dir_;
-    QString fixture_;
-    std::unique_ptr<MessageBoxCatcher> catcher_;
-    std::unique_ptr<TForm1> form_;
-
-    TForm1 &Made(bool open)
-    {
-        form_ = WindowFixture::MakeOver(fixture_, open);
-        return *form_;
-    }
+    WindowSuite suite_;
 
     // Shown and active, the focus in Edit1, "И" typed: five hits, the first current.
     TForm1 &Searched()
     {
-        TForm1 &form = Made(true);
-        WindowFixture::ShowActive(form);
+        TForm1 &form = suite_.Shown();
         QTest::keyClicks(form.Edit1, QStringLiteral("b"));
         return form;
     }
@@ -146,26 +132,12 @@ class WheelTest : public QObject {
 private slots:
     void initTestCase()
     {
-        application_.Title = QStringLiteral("Vekora 3");
-        application_.OnMessage = [](TMsg &Msg, bool &Handled) {
-            if (Form1)
-                Form1->AppMessage(Msg, Handled);
-        };
-        QVERIFY(dir_.isValid());
-        fixture_ = dir_.filePath(QStringLiteral("directory.db"));
-        DirectoryFixture::Write(fixture_, Rows());
+        suite_.InstallMessageHook();
+        suite_.WriteFixture(Rows());
     }
 
-    void init() { catcher_ = std::make_unique<MessageBoxCatcher>(); }
-
-    void cleanup()
-    {
-        form_.reset();
-        Form1 = nullptr;
-        const QStringList boxes = catcher_ ? catcher_->Texts() : QStringList();
-        catcher_.reset();
-        QCOMPARE(boxes, QStringList());
-    }
+    void init() { suite_.Init(); }
+    void cleanup() { suite_.Cleanup(); }
 
     void shouldStepOneEntryPerTurn_data()
     {
@@ -281,8 +253,7 @@ private slots:
 
     void shouldMoveNothingInEmptyView()
     {
-        TForm1 &form = Made(true);
-        WindowFixture::ShowActive(form);
+        TForm1 &form = suite_.Shown();
         form.Edit1->setText(QStringLiteral("ЯЯЯ"));
         QCOMPARE(form.Label7->Caption(), QStringLiteral("Найдено 0 строк"));
         const int current = form.ADOTable1->RecNo();
@@ -299,7 +270,7 @@ private slots:
     // same and shows nothing; the next search starts from its first hit.
     void shouldStepHiddenRowsWithoutShowingThem()
     {
-        TForm1 &form = Made(true);
+        TForm1 &form = suite_.Made();
         form.Label7->SetCaption(QStringLiteral("Записей в базе 45"));
         WindowFixture::ShowActive(form);
         QCOMPARE(form.ADOTable1->RecNo(), 0);
@@ -328,7 +299,7 @@ private slots:
                             Qt::NoModifier);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("b"));
         QCOMPARE(QApplication::focusWidget(), form.DBGrid1);
-        for (TEdit *box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6})
+        for (TEdit *box : WindowFixture::SearchBoxes(form))
             QCOMPARE(box->Text(), box == form.Edit1 ? QStringLiteral("И") : QString());
         QCOMPARE(form.ADOTable1->Filter(), filter);
         QCOMPARE(form.Label7->Caption(), QStringLiteral("Найдено 5 строк"));
@@ -340,7 +311,7 @@ private slots:
         QTest::addColumn<bool>("open");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("text");
-        QTest::newRow("closed table") << false << true << kClosedTable;
+        QTest::newRow("closed table") << false << true << WindowFixture::kClosedTable;
         QTest::newRow("disabled window, no step") << true << false << kCannotFocus;
     }
     void shouldShowBoxForEveryFailingTurn()
@@ -348,17 +319,16 @@ private slots:
         QFETCH(bool, open);
         QFETCH(bool, enabled);
         QFETCH(QString, text);
-        TForm1 &form = Made(open);
-        WindowFixture::ShowActive(form);
+        TForm1 &form = suite_.Shown(open);
         form.setEnabled(enabled);
         const int current = form.ADOTable1->RecNo();
         QVERIFY(!Wheel(&form, CentreOf(&form, form.Edit2), QPoint(0, -120)));
-        QCOMPARE(catcher_->Texts(), QStringList{text});
+        QCOMPARE(suite_.Catcher().Texts(), QStringList{text});
         QVERIFY(!Wheel(&form, OverGrid(form), QPoint(0, -120)));
-        QCOMPARE(catcher_->Texts(), QStringList(2, text));
-        QCOMPARE(catcher_->boxes.front().title, QStringLiteral("Vekora 3"));
-        QCOMPARE(catcher_->boxes.front().icon, QMessageBox::Critical);
-        catcher_->boxes.clear();
+        QCOMPARE(suite_.Catcher().Texts(), QStringList(2, text));
+        QCOMPARE(suite_.Catcher().boxes.front().title, QStringLiteral("Vekora 3"));
+        QCOMPARE(suite_.Catcher().boxes.front().icon, QMessageBox::Critical);
+        suite_.Catcher().boxes.clear();
         QCOMPARE(form.ADOTable1->RecNo(), current);
         if (enabled)
             QCOMPARE(form.focusWidget(), form.DBGrid1);
@@ -373,7 +343,7 @@ private slots:
     void shouldNotStepWhileModalWindowIsOpen()
     {
         QFETCH(QString, modal);
-        catcher_.reset();
+        suite_.StopCatchingBoxes();
         TForm1 &form = Searched();
         QVERIFY(IsSearched(form));
         form.ADOTable1->SetRecNo(2);
@@ -423,8 +393,7 @@ private slots:
 
     void shouldOpenWithFocusInFirstSearchBox()
     {
-        TForm1 &form = Made(true);
-        WindowFixture::ShowActive(form);
+        TForm1 &form = suite_.Shown();
         QVERIFY(form.isActiveWindow());
         QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
         QCOMPARE(form.focusWidget(), form.Edit1);
@@ -456,8 +425,8 @@ private slots:
             QTest::mouseClick(form.Label8, Qt::LeftButton);
         } else {
             Application->ShowException(QStringLiteral("Ошибка"));
-            QCOMPARE(catcher_->Texts(), QStringList{QStringLiteral("Ошибка.")});
-            catcher_->boxes.clear();
+            QCOMPARE(suite_.Catcher().Texts(), QStringList{QStringLiteral("Ошибка.")});
+            suite_.Catcher().boxes.clear();
         }
         WindowFixture::ShowActive(form);
         QVERIFY(form.isActiveWindow());

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "TColorDialog.h"
+#include "DirectoryFields.h"
 #include "TADOTable.h"
 #include "TDataSource.h"
 #include "Exceptions.h"
@@ -26,14 +27,14 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
         QStringLiteral("Provider=SQLite;Data Source=`tmp.dll;Mode=Read;Persist Security Info=False");
     ADOTable1->CursorType = TCursorType::ctStatic;
     ADOTable1->TableName = QStringLiteral("общий");
-    ADOTable1DSDesigner = new TAutoIncField(ADOTable1, QStringLiteral("Код"));
-    ADOTable1DSDesigner2 = new TWideStringField(ADOTable1, QStringLiteral("ФАМИЛИЯ"), 50);
-    ADOTable1DSDesigner3 = new TWideStringField(ADOTable1, QStringLiteral("УЛИЦА"), 50);
-    ADOTable1DSDesigner4 = new TWideStringField(ADOTable1, QStringLiteral("ДОМ"), 5);
-    ADOTable1DSDesigner5 = new TWideStringField(ADOTable1, QStringLiteral("КВАРТИРА"), 5);
-    ADOTable1DSDesigner6 = new TWideStringField(ADOTable1, QStringLiteral("ТЕЛЕФОН"), 7);
-    ADOTable1DSDesigner7 = new TWideStringField(ADOTable1, QStringLiteral("ПРИМЕЧАНИЕ"), 1);
-    ADOTable1DSDesigner8 = new TWideStringField(ADOTable1, QStringLiteral("ДОЛЖНОСТЬ"), 70);
+    ADOTable1DSDesigner = AddDirectoryField<0>(ADOTable1);
+    ADOTable1DSDesigner2 = AddDirectoryField<1>(ADOTable1);
+    ADOTable1DSDesigner3 = AddDirectoryField<2>(ADOTable1);
+    ADOTable1DSDesigner4 = AddDirectoryField<3>(ADOTable1);
+    ADOTable1DSDesigner5 = AddDirectoryField<4>(ADOTable1);
+    ADOTable1DSDesigner6 = AddDirectoryField<5>(ADOTable1);
+    ADOTable1DSDesigner7 = AddDirectoryField<6>(ADOTable1);
+    ADOTable1DSDesigner8 = AddDirectoryField<7>(ADOTable1);
 
     DataSource1 = new TDataSource(this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));

@@ -1,5 +1,6 @@
 #include "DirectoryFixture.h"
 
+#include "DirectoryFields.h"
 #include "TADOTable.h"
 
 #include <QFile>
@@ -9,17 +10,30 @@
 
 namespace DirectoryFixture {
 
-const char *const StandardSchema = R"(CREATE TABLE "Общий" (
-    "Код" INTEGER PRIMARY KEY, "ФАМИЛИЯ" VARCHAR(60), "УЛИЦА" VARCHAR(60), "ДОМ" VARCHAR(4),
-    "КВАРТИРА" VARCHAR(4), "ТЕЛЕФОН" VARCHAR(6), "ПРИМЕЧАНИЕ" VARCHAR(2), "ДОЛЖНОСТЬ" VARCHAR(70)))";
-
 namespace {
+// The table "Общий" with the columns the window binds, as wide as the directory's own.
+QByteArray MakeStandardSchema()
+{
+    QStringList columns;
+    for (const DirectoryField &field : DirectoryFields)
+        columns << (field.type == TFieldType::ftAutoInc
+                        ? QStringLiteral("\"%1\" INTEGER PRIMARY KEY").arg(field.name)
+                        : QStringLiteral("\"%1\" VARCHAR(%2)").arg(field.name).arg(field.width));
+    return QStringLiteral("CREATE TABLE \"Общий\" (%1)").arg(columns.join(QStringLiteral(", "))).toUtf8();
+}
+
 void Check(sqlite3 *db, int rc, const char *what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
         QFAIL(qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(db)))));
 }
 }  // namespace
+
+const char *StandardSchema()
+{
+    static const QByteArray schema = MakeStandardSchema();
+    return schema.constData();
+}
 
 void Write(const QString &path, const std::vector<Row> &rows, const char *schema)
 {
@@ -51,14 +65,7 @@ std::unique_ptr<TADOTable> MakeTable(const QString &path)
     table->ConnectionString = ConnectionStringFor(path);
     table->TableName = QStringLiteral("общий");
     table->CursorType = TCursorType::ctStatic;
-    new TAutoIncField(table.get(), QStringLiteral("Код"));
-    new TWideStringField(table.get(), QStringLiteral("ФАМИЛИЯ"), 50);
-    new TWideStringField(table.get(), QStringLiteral("УЛИЦА"), 50);
-    new TWideStringField(table.get(), QStringLiteral("ДОМ"), 5);
-    new TWideStringField(table.get(), QStringLiteral("КВАРТИРА"), 5);
-    new TWideStringField(table.get(), QStringLiteral("ТЕЛЕФОН"), 7);
-    new TWideStringField(table.get(), QStringLiteral("ПРИМЕЧАНИЕ"), 1);
-    new TWideStringField(table.get(), QStringLiteral("ДОЛЖНОСТЬ"), 70);
+    AddDirectoryFields(table.get());
     return table;
 }
 

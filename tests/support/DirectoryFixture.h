@@ -14,11 +14,12 @@ namespace DirectoryFixture {
 // ФАМИЛИЯ, УЛИЦА, ДОМ, КВАРТИРА, ТЕЛЕФОН, ПРИМЕЧАНИЕ, ДОЛЖНОСТЬ; Код is numbered 1.. in order.
 using Row = QStringList;
 
-extern const char *const StandardSchema;
+// The table "Общий" with the eight columns, as CREATE TABLE.
+const char *StandardSchema();
 
-// Writes the database; schema is the CREATE TABLE statement (a table "Общий"
-// with the eight columns unless a case needs another). Fails the test on error.
-void Write(const QString &path, const std::vector<Row> &rows, const char *schema = StandardSchema);
+// Writes the database; schema is the CREATE TABLE statement (the standard
+// one unless a case needs another). Fails the test on error.
+void Write(const QString &path, const std::vector<Row> &rows, const char *schema = StandardSchema());
 
 // A table set up as the main window sets up ADOTable1, on the given file.
 std::unique_ptr<TADOTable> MakeTable(const QString &path);

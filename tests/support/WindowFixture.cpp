@@ -6,6 +6,7 @@
 #include "TADOTable.h"
 #include "TDataSource.h"
 
+#include <QScreen>
 #include <QTest>
 
 namespace WindowFixture {
@@ -54,6 +55,11 @@ void Type(QWidget *widget, const QString &keys)
     }
 }
 
+std::array<TEdit *, 6> SearchBoxes(TForm1 &form)
+{
+    return {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6};
+}
+
 QStringList ColumnTexts(TDBGrid *grid, int column)
 {
     QStringList texts;
@@ -61,6 +67,13 @@ QStringList ColumnTexts(TDBGrid *grid, int column)
     for (int row = 0; row < model->rowCount(); ++row)
         texts << model->data(model->index(row, column)).toString();
     return texts;
+}
+
+QImage OnScreen(TForm1 &form)
+{
+    QWidget *viewport = form.DBGrid1->viewport();
+    const QPoint at = viewport->mapTo(&form, QPoint(0, 0));
+    return form.screen()->grabWindow(form.winId(), at.x(), at.y(), viewport->width(), viewport->height()).toImage();
 }
 
 }  // namespace WindowFixture

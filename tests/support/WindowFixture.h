@@ -1,12 +1,18 @@
 #pragma once
 
+#include "TColor.h"
+
+#include <QColor>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 
 class QWidget;
 class TDBGrid;
+class TEdit;
 class TForm1;
 
 // The main window as the suites make it, show it and use it.
@@ -29,7 +35,22 @@ void ShowExposed(QWidget &window);
 // that carry the character, since QTest::keyClicks asserts on non-ASCII text.
 void Type(QWidget *widget, const QString &keys);
 
+// The six search boxes, Edit1 to Edit6.
+std::array<TEdit *, 6> SearchBoxes(TForm1 &form);
+
 // What the grid shows in one column, the top row first.
 QStringList ColumnTexts(TDBGrid *grid, int column);
+
+// What the window last put on the screen, in the grid viewport's coordinates.
+QImage OnScreen(TForm1 &form);
+
+// A colour as its packed value 0x00BBGGRR says, read without the platform layer.
+inline QColor Packed(TColor colour)
+{
+    return QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF));
+}
+
+// What the error box says when the window uses its table while it is closed.
+inline const QString kClosedTable = QStringLiteral("ADOTable1: Cannot perform this operation on a closed dataset.");
 
 }  // namespace WindowFixture
