@@ -1,7 +1,7 @@
 #include "TDBGrid.h"
 
 #include "Appearance.h"
-#include "TForm.h"
+#include "Focus.h"
 #include "TADOTable.h"
 #include "TDataSource.h"
 #include "TApplication.h"

@@ -2,7 +2,7 @@
 
 #include "TCanvas.h"
 #include "TColor.h"
-#include "TForm.h"
+#include "Fonts.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "TEdit.h"
 
-#include "TForm.h"
+#include "Focus.h"
 #include "TApplication.h"
 
 #include <QInputMethodEvent>
