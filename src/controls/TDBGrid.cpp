@@ -6,8 +6,10 @@
 #include "TDataSource.h"
 #include "TApplication.h"
 
+#include <QAbstractTableModel>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QList>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -17,10 +19,28 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
+// The grid's rows as Qt sees them: an index over the table's view. Only the
+// texts of the cells Qt asks for are read; while the rows are hidden, and in
+// an empty view, there is one empty row.
+class TDBGrid::RowModel : public QAbstractTableModel {
+public:
+    explicit RowModel(TDBGrid *grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void Reset();
+    int FieldIndex(int column) const { return fieldIndexes_.value(column, -1); }
+
+private:
+    TDBGrid *grid_;
+    QList<int> fieldIndexes_;  // per column, -1 for a column without its field
+};
 
 // The title row: blue cells with the titles, and the title click.
-class TitleRow : public QHeaderView {
+class TDBGrid::TitleRow : public QHeaderView {
 public:
     explicit TitleRow(TDBGrid *grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
 
@@ -93,7 +113,7 @@ private:
     int pressedColumn_ = -1;
 };
 
-class CellPainter : public QStyledItemDelegate {
+class TDBGrid::CellPainter : public QStyledItemDelegate {
 public:
     explicit CellPainter(TDBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
@@ -106,8 +126,6 @@ private:
     TDBGrid *grid_;
 };
 
-}  // namespace
-
 int TColumn::Width() const { return grid_->horizontalHeader()->sectionSize(index_); }
 
 void TColumn::SetWidth(int width) { grid_->horizontalHeader()->resizeSection(index_, std::max(0, width)); }
@@ -119,18 +137,16 @@ TColumn *TDBGridColumns::Items(int position) const
     return grid_->Column(grid_->horizontalHeader()->logicalIndex(position));
 }
 
-DBGridModel::DBGridModel(TDBGrid *grid) : QAbstractTableModel(grid), grid_(grid) {}
-
-int DBGridModel::rowCount(const QModelIndex &parent) const
+int TDBGrid::RowModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
     return grid_->RowsShown() ? std::max(1, grid_->Table()->ViewCount()) : 1;
 }
 
-int DBGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : grid_->ColumnCount(); }
+int TDBGrid::RowModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : grid_->ColumnCount(); }
 
-QVariant DBGridModel::data(const QModelIndex &index, int role) const
+QVariant TDBGrid::RowModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || !grid_->RowsShown())
         return {};
@@ -140,14 +156,14 @@ QVariant DBGridModel::data(const QModelIndex &index, int role) const
     return grid_->Table()->ViewText(index.row(), field);
 }
 
-QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant TDBGrid::RowModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= grid_->ColumnCount())
         return {};
     return grid_->Column(section)->Title.Caption;
 }
 
-void DBGridModel::Reset()
+void TDBGrid::RowModel::Reset()
 {
     beginResetModel();
     fieldIndexes_.clear();
@@ -159,7 +175,7 @@ void DBGridModel::Reset()
     endResetModel();
 }
 
-TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), model_(new DBGridModel(this))
+TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), model_(new RowModel(this))
 {
     setHorizontalHeader(new TitleRow(this));
     setModel(model_);
