@@ -49,22 +49,6 @@ QString SystemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 TSingleCopyGuard::TSingleCopyGuard(const QString &caption, const QString &display, QObject *parent)
@@ -75,10 +59,6 @@ TSingleCopyGuard::TSingleCopyGuard(const QString &caption, const QString &displa
 TSingleCopyGuard::~TSingleCopyGuard()
 {
     StopListening();
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
-    if (directoryFd_ >= 0)
-        ::close(directoryFd_);
 }
 
 QString TSingleCopyGuard::Display(const QProcessEnvironment &environment)
@@ -125,22 +105,23 @@ bool TSingleCopyGuard::OpenRuntimeDirectory()
 
     // Checked on the open directory, not on its name, so that what was
     // checked is what the lock file is made in.
-    directoryFd_ = ::open(QFile::encodeName(directory_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (directoryFd_ < 0)
+    directoryFd_.reset(
+        ::open(QFile::encodeName(directory_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!directoryFd_.isValid())
         return refuse(QStringLiteral("cannot be opened as a directory (%1)").arg(SystemError(errno)));
     struct stat status {};
-    if (::fstat(directoryFd_, &status) != 0)
+    if (::fstat(directoryFd_.get(), &status) != 0)
         return refuse(QStringLiteral("cannot be examined (%1)").arg(SystemError(errno)));
     if (status.st_uid != ::geteuid())
         return refuse(QStringLiteral("belongs to another user"));
     if ((status.st_mode & 0777) != 0700)
         return refuse(QStringLiteral("has mode %1, not 0700").arg(status.st_mode & 0777, 4, 8, QLatin1Char('0')));
 
-    lockFd_ = ::openat(directoryFd_, QFile::encodeName(lockName_).constData(),
-                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-    if (lockFd_ < 0)
+    lockFd_.reset(::openat(directoryFd_.get(), QFile::encodeName(lockName_).constData(),
+                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!lockFd_.isValid())
         return refuse(QStringLiteral("does not let the lock file be opened (%1)").arg(SystemError(errno)));
-    if (::fstat(lockFd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+    if (::fstat(lockFd_.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
         return refuse(QStringLiteral("holds a lock file that is not a file of this user"));
     return true;
 }
@@ -151,7 +132,7 @@ TSingleCopyGuard::Outcome TSingleCopyGuard::Claim()
         return Outcome::Run;
     const QDeadlineTimer deadline(kWaitForRunningCopyMs);
     for (;;) {
-        if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(lockFd_.get(), LOCK_EX | LOCK_NB) == 0) {
             running_ = true;
             return Outcome::Run;
         }
@@ -185,7 +166,7 @@ bool TSingleCopyGuard::AskRunningCopy(const QDeadlineTimer &deadline) const
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
 
     const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (socket.get() < 0)
+    if (!socket.isValid())
         return false;
     if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
         return false;
@@ -217,7 +198,7 @@ void TSingleCopyGuard::Listen()
     if (!running_ || server_)
         return;
     // What a killed copy left behind; only the lock holder may take it away.
-    ::unlinkat(directoryFd_, QFile::encodeName(socketName_).constData(), 0);
+    ::unlinkat(directoryFd_.get(), QFile::encodeName(socketName_).constData(), 0);
 
     // No socket options: with them Qt binds elsewhere and renames over the
     // name, which would replace another listener instead of failing.
@@ -292,9 +273,7 @@ bool TSingleCopyGuard::eventFilter(QObject *watched, QEvent *event)
 
 void TSingleCopyGuard::GiveUpLock()
 {
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
-    lockFd_ = -1;
+    lockFd_.reset();
     running_ = false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -77,8 +79,8 @@ private:
     QString lockName_;
     QString socketName_;
     QString directory_;
-    int directoryFd_ = -1;
-    int lockFd_ = -1;
+    FileDescriptor directoryFd_;
+    FileDescriptor lockFd_;  // its lock goes with it
     bool running_ = false;
     bool forwardPending_ = false;
     QLocalServer *server_ = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -19,5 +21,7 @@ public:
 private:
     void Terminate();
 
+    FileDescriptor readEnd_;
+    FileDescriptor writeEnd_;
     QSocketNotifier *notifier_ = nullptr;
 };
