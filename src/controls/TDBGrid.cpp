@@ -2,6 +2,7 @@
 
 #include "Appearance.h"
 #include "Focus.h"
+#include "PainterStateGuard.h"
 #include "TADOTable.h"
 #include "TDataSource.h"
 #include "TApplication.h"
@@ -12,6 +13,8 @@
 #include <QList>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -343,14 +346,15 @@ void TDBGrid::ShowCurrent(bool bringIntoView)
     const QModelIndex index = model_->index(row, std::max(0, horizontalHeader()->logicalIndex(0)));
     if (!index.isValid())
         return;
-    showingCurrent_ = true;
-    // Qt brings a new current index into view by itself; rows laid out again
-    // from their place keep it, wherever the current entry stands.
-    const bool autoScroll = hasAutoScroll();
-    setAutoScroll(autoScroll && bringIntoView);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    setAutoScroll(autoScroll);
-    showingCurrent_ = false;
+    {
+        const QScopedValueRollback showing(showingCurrent_, true);
+        // Qt brings a new current index into view by itself; rows laid out again
+        // from their place keep it, wherever the current entry stands.
+        const bool autoScroll = hasAutoScroll();
+        const auto restoreAutoScroll = qScopeGuard([&] { setAutoScroll(autoScroll); });
+        setAutoScroll(autoScroll && bringIntoView);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     if (bringIntoView && RowsShown())
         scrollTo(index);
     viewport()->update();
@@ -374,13 +378,12 @@ void TDBGrid::PaintTitle(QPainter &painter, const QRect &rect, int column) const
     painter.drawLine(rect.bottomLeft(), rect.bottomRight());
     if (column < 0 || column >= ColumnCount())
         return;
-    painter.save();
+    const PainterStateGuard state(painter);
     painter.setClipRect(rect.adjusted(0, 0, -1, -1));
     const QFont font = TitleFont();
     painter.setFont(font);
     painter.setPen(ColorToQColor(titleFontColor_));
     painter.drawText(rect.left() + 2, rect.top() + 2 + QFontMetrics(font).ascent(), Column(column)->Title.Caption);
-    painter.restore();
 }
 
 void TDBGrid::PaintDataCell(QPainter &painter, const QRect &rect, int row, int column)
@@ -398,17 +401,16 @@ void TDBGrid::PaintDataCell(QPainter &painter, const QRect &rect, int row, int c
     const TGridDrawState state = row == current ? gdSelected | (hasFocus() ? gdFocused : 0) : 0;
     // The drawn row's entry is the one its fields read, for the time of the cell.
     const int previous = table->SetActiveRecord(row < table->ViewCount() ? row : -1);
+    const auto restoreActiveRecord = qScopeGuard([&] { table->SetActiveRecord(previous); });
     if ((state & gdSelected) && hasFocus()) {
         canvas.Brush.Color = clHighlight;
         canvas.Font.Color = clHighlightText;
     }
-    canvas_ = &canvas;
+    const QScopedValueRollback drawing(canvas_, &canvas);
     const int position = ColumnPosition(column);
     DefaultDrawColumnCell(rect, position, Column(column), state);
     if (OnDrawColumnCell)
         Application->Guard([&] { OnDrawColumnCell(this, rect, position, Column(column), state); });
-    canvas_ = nullptr;
-    table->SetActiveRecord(previous);
 }
 
 void TDBGrid::DefaultDrawColumnCell(const QRect &Rect, int, TColumn *Column, TGridDrawState)
