@@ -11,8 +11,8 @@
 // Two lines, each ended by a line break: the failure's class, the program's
 // module and the code address (8 hexadecimal digits), then its message with a
 // full stop added unless it is empty or already ends with one.
-QString FatalErrorText(std::exception_ptr failure, const QString &module, quintptr address);
+QString fatalErrorText(std::exception_ptr failure, const QString &module, quintptr address);
 
 // Shows the box, modal, with no owner, and returns once it is answered.
 // address: a code address in the program where the failure was caught.
-void ShowFatalError(std::exception_ptr failure, const void *address);
+void showFatalError(std::exception_ptr failure, const void *address);

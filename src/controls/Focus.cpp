@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-void FocusControl(QWidget *control)
+void focusControl(QWidget *control)
 {
     if (!control->isVisible() || !control->isEnabled())
         throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));

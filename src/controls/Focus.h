@@ -5,4 +5,4 @@ class QWidget;
 // The focus request: the control becomes the focused one of its window, the
 // window being activated first. EInvalidOperation when the control is hidden
 // or disabled.
-void FocusControl(QWidget *control);
+void focusControl(QWidget *control);

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-QFont VclFont(const QString &family, int height, bool bold)
+QFont controlFont(const QString &family, int height, bool bold)
 {
     QFont font;
     // Liberation Sans has the metrics of the faces the layout was made with, so its

@@ -3,7 +3,8 @@
 #include <QFont>
 #include <QString>
 
-// The old platform's fonts: a font height of -n is n pixels; a face that is
-// missing here falls back to a sans-serif face with Cyrillic letters, one with
-// the same metrics first.
-QFont VclFont(const QString &family, int height, bool bold = false);
+// A control's font by the layout's face and height. The heights keep the old
+// platform's convention, -n being n pixels; a face that is missing here falls
+// back to a sans-serif face with Cyrillic letters, one with the same metrics
+// first.
+QFont controlFont(const QString &family, int height, bool bold = false);

@@ -5,7 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-void TCanvas::FillRect(const QRect &rect) { painter_.fillRect(rect, ColorToQColor(Brush.Color)); }
+void TCanvas::FillRect(const QRect &rect) { painter_.fillRect(rect, colorToQColor(Brush.Color)); }
 
 void TCanvas::TextRect(const QRect &rect, int x, int y, const QString &text)
 {
@@ -14,7 +14,7 @@ void TCanvas::TextRect(const QRect &rect, int x, int y, const QString &text)
     const PainterStateGuard state(painter_);
     painter_.setClipRect(rect, Qt::IntersectClip);
     painter_.setFont(Font.Font);
-    painter_.setPen(ColorToQColor(Font.Color));
+    painter_.setPen(colorToQColor(Font.Color));
     painter_.drawText(QPoint(x, y + QFontMetrics(Font.Font).ascent()), text);
 }
 

@@ -34,8 +34,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void Reset();
-    int FieldIndex(int column) const { return fieldIndexes_.value(column, -1); }
+    void reset();
+    int fieldIndex(int column) const { return fieldIndexes_.value(column, -1); }
 
 private:
     TDBGrid *grid_;
@@ -57,21 +57,21 @@ protected:
     {
         // The part right of the last title is the title colour too.
         QPainter painter(viewport());
-        painter.fillRect(viewport()->rect(), ColorToQColor(grid_->FixedColor()));
+        painter.fillRect(viewport()->rect(), colorToQColor(grid_->FixedColor()));
         painter.end();
         QHeaderView::paintEvent(event);
     }
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        Pressed(event);
+        notePress(event);
         QHeaderView::mousePressEvent(event);
     }
 
     // The second press of a double click is a press too.
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
-        Pressed(event);
+        notePress(event);
         QHeaderView::mouseDoubleClickEvent(event);
     }
 
@@ -94,14 +94,14 @@ protected:
 private:
     // The title under a left-button press; none for a press on a border, which
     // starts a width change.
-    void Pressed(QMouseEvent *event)
+    void notePress(QMouseEvent *event)
     {
         const QPoint point = event->position().toPoint();
-        pressedColumn_ = event->button() == Qt::LeftButton && !OnBorder(point) ? logicalIndexAt(point) : -1;
+        pressedColumn_ = event->button() == Qt::LeftButton && !onBorder(point) ? logicalIndexAt(point) : -1;
     }
 
     // The grip between two titles, as the header itself finds it for a resize.
-    bool OnBorder(QPoint point) const
+    bool onBorder(QPoint point) const
     {
         const int margin = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
         const int column = logicalIndexAt(point);
@@ -153,7 +153,7 @@ QVariant TDBGrid::RowModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || !grid_->RowsShown())
         return {};
-    const int field = FieldIndex(index.column());
+    const int field = fieldIndex(index.column());
     if (field < 0)
         return {};
     return grid_->Table()->ViewText(index.row(), field);
@@ -166,7 +166,7 @@ QVariant TDBGrid::RowModel::headerData(int section, Qt::Orientation orientation,
     return grid_->Column(section)->Title.Caption;
 }
 
-void TDBGrid::RowModel::Reset()
+void TDBGrid::RowModel::reset()
 {
     beginResetModel();
     fieldIndexes_.clear();
@@ -200,7 +200,7 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), model_(new RowModel(this
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setFixedHeight(19);
-    SetPaletteColor(this, QPalette::WindowText, clBlack);
+    setPaletteColor(this, QPalette::WindowText, clBlack);
     SetFontHeight(fontHeight_);
 }
 
@@ -212,12 +212,12 @@ bool TDBGrid::RowsShown() const { return dataSource_ && dataSource_->Enabled() &
 
 int TDBGrid::ColumnPosition(int index) const { return horizontalHeader()->visualIndex(index); }
 
-void TDBGrid::SetFocus() { FocusControl(this); }
+void TDBGrid::SetFocus() { focusControl(this); }
 
 void TDBGrid::SetColor(TColor color)
 {
     color_ = color;
-    SetPaletteColor(this, QPalette::Base, color);
+    setPaletteColor(this, QPalette::Base, color);
     viewport()->update();
 }
 
@@ -230,13 +230,13 @@ void TDBGrid::SetFixedColor(TColor color)
 void TDBGrid::SetFontName(const QString &name)
 {
     fontName_ = name;
-    setFont(VclFont(fontName_, fontHeight_));
+    setFont(controlFont(fontName_, fontHeight_));
 }
 
 void TDBGrid::SetFontHeight(int height)
 {
     fontHeight_ = height;
-    setFont(VclFont(fontName_, fontHeight_));
+    setFont(controlFont(fontName_, fontHeight_));
 }
 
 void TDBGrid::SetTitleFontName(const QString &name)
@@ -324,7 +324,7 @@ void TDBGrid::Refresh(bool keepPlace)
     const QPoint place = rowsShown_ ? QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) : hiddenPlace_;
     if (rowsShown_ && !RowsShown())
         hiddenPlace_ = place;
-    model_->Reset();
+    model_->reset();
     rowsShown_ = RowsShown();
     if (keepPlace) {
         // The scroll ranges of the new rows, now rather than at the next
@@ -372,7 +372,7 @@ void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &prev
 
 void TDBGrid::PaintTitle(QPainter &painter, const QRect &rect, int column) const
 {
-    painter.fillRect(rect, ColorToQColor(fixedColor_));
+    painter.fillRect(rect, colorToQColor(fixedColor_));
     painter.setPen(Qt::black);
     painter.drawLine(rect.topRight(), rect.bottomRight());
     painter.drawLine(rect.bottomLeft(), rect.bottomRight());
@@ -382,7 +382,7 @@ void TDBGrid::PaintTitle(QPainter &painter, const QRect &rect, int column) const
     painter.setClipRect(rect.adjusted(0, 0, -1, -1));
     const QFont font = TitleFont();
     painter.setFont(font);
-    painter.setPen(ColorToQColor(titleFontColor_));
+    painter.setPen(colorToQColor(titleFontColor_));
     painter.drawText(rect.left() + 2, rect.top() + 2 + QFontMetrics(font).ascent(), Column(column)->Title.Caption);
 }
 
@@ -418,7 +418,7 @@ void TDBGrid::DefaultDrawColumnCell(const QRect &Rect, int, TColumn *Column, TGr
     if (!canvas_ || !Column)
         return;
     canvas_->FillRect(Rect);
-    const int field = model_->FieldIndex(Column->Index());
+    const int field = model_->fieldIndex(Column->Index());
     const QString text = field >= 0 ? Table()->FocusedText(field) : QString();
     int x = Rect.left() + 2;
     if (Column->Alignment == TAlignment::taRightJustify)

@@ -91,7 +91,7 @@ public:
     void SetFontName(const QString &name);
     int FontHeight() const { return fontHeight_; }
     void SetFontHeight(int height);
-    QFont TitleFont() const { return VclFont(titleFontName_, titleFontHeight_, titleFontBold_); }
+    QFont TitleFont() const { return controlFont(titleFontName_, titleFontHeight_, titleFontBold_); }
     QString TitleFontName() const { return titleFontName_; }
     void SetTitleFontName(const QString &name);
     int TitleFontHeight() const { return titleFontHeight_; }

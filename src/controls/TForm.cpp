@@ -16,19 +16,19 @@ TForm::TForm(QWidget *parent) : QWidget(parent)
 void TForm::SetColor(TColor color)
 {
     color_ = color;
-    SetPaletteColor(this, QPalette::Window, color);
+    setPaletteColor(this, QPalette::Window, color);
 }
 
 void TForm::SetFontName(const QString &name)
 {
     fontName_ = name;
-    setFont(VclFont(fontName_, fontHeight_));
+    setFont(controlFont(fontName_, fontHeight_));
 }
 
 void TForm::SetFontHeight(int height)
 {
     fontHeight_ = height;
-    setFont(VclFont(fontName_, fontHeight_));
+    setFont(controlFont(fontName_, fontHeight_));
 }
 
 // Set by the layout before the window exists: moved then, its place is that

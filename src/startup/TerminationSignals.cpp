@@ -19,7 +19,7 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // the pipe by its number. The watcher owns the pipe and closes it.
 volatile std::sig_atomic_t wakeUpFd = -1;
 
-void OnSignal(int)
+void onSignal(int)
 {
     const int savedErrno = errno;
     const char byte = 1;
@@ -29,7 +29,7 @@ void OnSignal(int)
 
 }  // namespace
 
-TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
+TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -40,17 +40,17 @@ TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
     writeEnd_.reset(ends[1]);
     wakeUpFd = writeEnd_.get();
     notifier_ = new QSocketNotifier(readEnd_.get(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TTerminationSignals::Terminate);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::terminateApplication);
 
     struct sigaction action {};
-    action.sa_handler = OnSignal;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int number : kSignals)
         ::sigaction(number, &action, nullptr);
 }
 
-TTerminationSignals::~TTerminationSignals()
+TerminationSignals::~TerminationSignals()
 {
     for (const int number : kSignals)
         std::signal(number, SIG_DFL);
@@ -58,7 +58,7 @@ TTerminationSignals::~TTerminationSignals()
     delete notifier_;
 }
 
-void TTerminationSignals::Terminate()
+void TerminationSignals::terminateApplication()
 {
     char bytes[64];
     while (::read(readEnd_.get(), bytes, sizeof bytes) > 0) {

@@ -12,14 +12,14 @@ class QSocketNotifier;
 // OnDestroy runs and the exit code is 0. Outside the loop the signal waits
 // for the next box or the loop. One at a time; the signals get their default
 // action back when it goes.
-class TTerminationSignals : public QObject {
+class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    explicit TTerminationSignals(QObject *parent = nullptr);
-    ~TTerminationSignals() override;
+    explicit TerminationSignals(QObject *parent = nullptr);
+    ~TerminationSignals() override;
 
 private:
-    void Terminate();
+    void terminateApplication();
 
     FileDescriptor readEnd_;
     FileDescriptor writeEnd_;
