@@ -1,15 +1,13 @@
 #pragma once
 
+#include "Events.h"
 #include "TColor.h"
 
 #include <QRect>
 #include <QSize>
 #include <QWidget>
 
-#include <functional>
 #include <vector>
-
-using TNotifyEvent = std::function<void(QObject *Sender)>;
 
 // A top-level window. Its handlers run through the application's guard:
 // OnCreate once every component exists, OnDestroy before any of them goes,
