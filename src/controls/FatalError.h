@@ -5,8 +5,9 @@
 #include <exception>
 
 // The last resort for a failure that ends the start-up before there is a main
-// window to report it: the box of the class library itself, titled
-// "Application Error", not the application's own error box.
+// window to report it: a box titled "Application Error" that names the
+// failure's class and code address, as the class library reports a failure
+// nobody caught; not the application's own error box.
 
 // Two lines, each ended by a line break: the failure's class, the program's
 // module and the code address (8 hexadecimal digits), then its message with a

@@ -14,8 +14,8 @@ TApplication *Application = nullptr;
 
 namespace {
 
-// The application's own icon, the resource the class library takes for the
-// taskbar button.
+// The application's own icon: every window without one of its own shows it,
+// on its title bar and its taskbar button.
 QIcon mainIcon()
 {
     QIcon icon;
