@@ -17,14 +17,14 @@ const QString kSingleCopyCaption = QStringLiteral("Vekora3 Телефонный 
 
 // Not inlined, so that its return address is the place in the main program
 // that a failure of the window's construction leaves.
-[[gnu::noinline]] bool CreateMainForm()
+[[gnu::noinline]] bool createMainForm()
 {
     try {
         Application->CreateForm(Form1);
         return true;
     } catch (...) {
         Form1 = nullptr;
-        ShowFatalError(std::current_exception(), __builtin_return_address(0));
+        showFatalError(std::current_exception(), __builtin_return_address(0));
         return false;
     }
 }
@@ -36,27 +36,27 @@ int main(int argc, char *argv[])
     // Under a file-size limit a write past it must fail, so that the copy of
     // the directory reports it, instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    TSingleCopyGuard singleCopy(kSingleCopyCaption,
-                                TSingleCopyGuard::Display(QProcessEnvironment::systemEnvironment()));
-    switch (singleCopy.Claim()) {
-    case TSingleCopyGuard::Outcome::Run:
+    SingleCopyGuard singleCopy(kSingleCopyCaption,
+                               SingleCopyGuard::display(QProcessEnvironment::systemEnvironment()));
+    switch (singleCopy.claim()) {
+    case SingleCopyGuard::Outcome::Run:
         break;
-    case TSingleCopyGuard::Outcome::RunningCopyShown:
+    case SingleCopyGuard::Outcome::RunningCopyShown:
         return 0;
-    case TSingleCopyGuard::Outcome::RunningCopySilent:
+    case SingleCopyGuard::Outcome::RunningCopySilent:
         return 1;
     }
 
-    TQtArguments qtArguments(argc, argv);
-    QApplication qtApplication(qtArguments.Count, qtArguments.Values);
+    QtArguments qtArguments(argc, argv);
+    QApplication qtApplication(qtArguments.argc, qtArguments.argv);
     TApplication application;
-    TTerminationSignals terminationSignals;
+    TerminationSignals terminationSignals;
     Application->Title = QStringLiteral("Vekora 3");
     // Before the window is built: a copy sitting in a start-up box answers too.
-    singleCopy.Listen();
-    if (!CreateMainForm())
+    singleCopy.listen();
+    if (!createMainForm())
         return 1;
     Application->OnMessage = [](TMsg &Msg, bool &Handled) { Form1->AppMessage(Msg, Handled); };
-    singleCopy.SetWindow(Form1);
+    singleCopy.setWindow(Form1);
     return Application->Run();
 }

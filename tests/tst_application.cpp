@@ -169,7 +169,7 @@ private slots:
             // An application of its own: a terminated one stays so.
             TApplication application;
             application.Title = QStringLiteral("Vekora 3");
-            TTerminationSignals termination;
+            TerminationSignals termination;
             // Should the signal be lost, the case closes every window itself
             // once the deadline has passed, instead of running into the time limit.
             const QDeadlineTimer deadline(kEventuallyMs);

@@ -60,8 +60,8 @@ private slots:
         QFETCH(Probe, tookEffect);
         CommandLine commandLine(QStringList{"Vekora3"} + options);
         {
-            TQtArguments arguments(commandLine.count, commandLine.pointers.data());
-            QApplication application(arguments.Count, arguments.Values);
+            QtArguments arguments(commandLine.count, commandLine.pointers.data());
+            QApplication application(arguments.argc, arguments.argv);
             QVERIFY2(!tookEffect(), qPrintable(options.join(u' ')));
             QCOMPARE(QCoreApplication::arguments(), QStringList{"Vekora3"});
         }
@@ -74,10 +74,10 @@ private slots:
     void shouldNameProgramWhenStartedWithoutName()
     {
         char *none[] = {nullptr};
-        TQtArguments arguments(0, none);
-        QCOMPARE(arguments.Count, 1);
-        QCOMPARE(QByteArray(arguments.Values[0]), QByteArray("Vekora3"));
-        QCOMPARE(arguments.Values[1], nullptr);
+        QtArguments arguments(0, none);
+        QCOMPARE(arguments.argc, 1);
+        QCOMPARE(QByteArray(arguments.argv[0]), QByteArray("Vekora3"));
+        QCOMPARE(arguments.argv[1], nullptr);
     }
 };
 

@@ -238,7 +238,7 @@ private slots:
         DialogAnswer earlier(Answer::Ok, accepted, kept);
         QVERIFY(Recolour(form.Label8, earlier));
         form.Edit1->setText(QStringLiteral("Р"));
-        const TColor city = QColorToColor(accepted);
+        const TColor city = qColorToColor(accepted);
         QTRY_VERIFY2(RowsFault(form, "г", city).isEmpty(), qPrintable(RowsFault(form, "г", city)));
         const auto customColours = form.ColorDialog1->CustomColors;
 
@@ -268,7 +268,7 @@ private slots:
         DialogAnswer first(Answer::Ok, std::nullopt, made);
         QVERIFY(Recolour(form.Label10, first));
         QVERIFY(first.openedCustom != QColor(7, 7, 7));
-        QCOMPARE(form.ColorDialog1->CustomColors[0], QColorToColor(made));
+        QCOMPARE(form.ColorDialog1->CustomColors[0], qColorToColor(made));
 
         DialogAnswer offered(Answer::Ok, std::nullopt);
         QVERIFY(Recolour(form.Label11, offered));
@@ -276,7 +276,7 @@ private slots:
 
         DialogAnswer cancelled(Answer::Cancel, std::nullopt, QColor(99, 99, 99));
         QVERIFY(Recolour(form.Label8, cancelled));
-        QCOMPARE(form.ColorDialog1->CustomColors[0], QColorToColor(made));
+        QCOMPARE(form.ColorDialog1->CustomColors[0], qColorToColor(made));
         DialogAnswer last(Answer::Cancel, std::nullopt);
         QVERIFY(Recolour(form.Label12, last));
         QCOMPARE(last.openedCustom, made);

@@ -113,7 +113,7 @@ QByteArray Received(QLocalSocket &socket)
 
 // Sends a request as a later start would, and returns what comes back: an
 // answer as long as the proper one, or less if the other side closes first.
-QByteArray Ask(const QString &socketPath, const QByteArray &request = TSingleCopyGuard::ShowRequest)
+QByteArray Ask(const QString &socketPath, const QByteArray &request = SingleCopyGuard::showRequest)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
@@ -122,7 +122,7 @@ QByteArray Ask(const QString &socketPath, const QByteArray &request = TSingleCop
     socket.write(request);
     QByteArray answer;
     const QDeadlineTimer deadline(5000);
-    while (socket.state() == QLocalSocket::ConnectedState && answer.size() < TSingleCopyGuard::ShowAnswer.size() &&
+    while (socket.state() == QLocalSocket::ConnectedState && answer.size() < SingleCopyGuard::showAnswer.size() &&
            !deadline.hasExpired()) {
         socket.waitForReadyRead(100);
         answer += Received(socket);
@@ -306,11 +306,11 @@ class StartupTest : public QObject {
     QString File() const { return QDir(work_).filePath(kFile); }
     QString LockPath(const QString &directory) const
     {
-        return QDir(directory).filePath(TSingleCopyGuard::LockFileName(caption_, display_));
+        return QDir(directory).filePath(SingleCopyGuard::lockFileName(caption_, display_));
     }
     QString SocketPath(const QString &directory, const QString &display) const
     {
-        return QDir(directory).filePath(TSingleCopyGuard::SocketFileName(caption_, display));
+        return QDir(directory).filePath(SingleCopyGuard::socketFileName(caption_, display));
     }
     QString SocketPath(const QString &directory) const { return SocketPath(directory, display_); }
 
@@ -349,7 +349,7 @@ class StartupTest : public QObject {
         while (!deadline.hasExpired()) {
             if (copy->state() == QProcess::NotRunning)
                 return false;
-            if (Ask(socketPath) == TSingleCopyGuard::ShowAnswer)
+            if (Ask(socketPath) == SingleCopyGuard::showAnswer)
                 return true;
             QTest::qWait(50);
         }
@@ -384,7 +384,7 @@ private slots:
         QVERIFY(!embedded_.isEmpty());
         caption_ = TForm1().windowTitle();
         QVERIFY(!caption_.isEmpty());
-        display_ = TSingleCopyGuard::Display(Environment(QString()));
+        display_ = SingleCopyGuard::display(Environment(QString()));
     }
 
     void init()
@@ -421,8 +421,8 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
         // The copies meet under the window's own caption: the main program's
         // literal and the caption must not drift apart.
-        QStringList expected{TSingleCopyGuard::LockFileName(caption_, display_),
-                             TSingleCopyGuard::SocketFileName(caption_, display_)};
+        QStringList expected{SingleCopyGuard::lockFileName(caption_, display_),
+                             SingleCopyGuard::socketFileName(caption_, display_)};
         expected.sort();
         QCOMPARE(Entries(runtime_), expected);
     }
@@ -687,14 +687,14 @@ private slots:
         const QProcessEnvironment firstEnvironment = Environment(runtime_, firstDisplay, firstWayland);
         const QProcessEnvironment secondEnvironment = Environment(runtime_, secondDisplay, secondWayland);
         QProcess *first = Start(work_, firstEnvironment);
-        QVERIFY2(Serving(SocketPath(runtime_, TSingleCopyGuard::Display(firstEnvironment)), first),
+        QVERIFY2(Serving(SocketPath(runtime_, SingleCopyGuard::display(firstEnvironment)), first),
                  qPrintable(Errors(first)));
         const QString other = root_->filePath(QStringLiteral("other"));
         QVERIFY(QDir().mkdir(other));
 
         if (bothRun) {
             QProcess *second = Start(other, secondEnvironment);
-            QVERIFY2(Serving(SocketPath(runtime_, TSingleCopyGuard::Display(secondEnvironment)), second),
+            QVERIFY2(Serving(SocketPath(runtime_, SingleCopyGuard::display(secondEnvironment)), second),
                      qPrintable(Errors(second)));
             QCOMPARE(Contents(QDir(other).filePath(kFile)), embedded_);
         } else {
@@ -834,12 +834,12 @@ private slots:
         QTest::addColumn<int>("clients");
         QTest::addColumn<bool>("answered");
         QTest::newRow("other bytes") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 1 << false;
-        QTest::newRow("request in capitals") << TSingleCopyGuard::ShowRequest.toUpper() << 1 << false;
+        QTest::newRow("request in capitals") << SingleCopyGuard::showRequest.toUpper() << 1 << false;
         QTest::newRow("huge request") << QByteArray(4 << 20, 'x') << 1 << false;
-        QTest::newRow("request cut short") << TSingleCopyGuard::ShowRequest.chopped(1) << 1 << false;
+        QTest::newRow("request cut short") << SingleCopyGuard::showRequest.chopped(1) << 1 << false;
         QTest::newRow("silence") << QByteArray() << 1 << false;
         QTest::newRow("thirty silent clients") << QByteArray() << 30 << false;
-        QTest::newRow("request followed by more") << TSingleCopyGuard::ShowRequest + QByteArray(1 << 20, 'x') << 1
+        QTest::newRow("request followed by more") << SingleCopyGuard::showRequest + QByteArray(1 << 20, 'x') << 1
                                                   << true;
     }
 
@@ -875,7 +875,7 @@ private slots:
             }
             answer += Received(*socket);
             QVERIFY2(socket->state() != QLocalSocket::ConnectedState, "the running copy kept waiting for the client");
-            QCOMPARE(answer, answered ? TSingleCopyGuard::ShowAnswer : QByteArray());
+            QCOMPARE(answer, answered ? SingleCopyGuard::showAnswer : QByteArray());
         }
         QCOMPARE(first->state(), QProcess::Running);
         QVERIFY(Serving(SocketPath(runtime_), first));
@@ -935,18 +935,18 @@ private slots:
             QLocalSocket *client = holder.nextPendingConnection();
             QByteArray request;
             const QDeadlineTimer deadline(kEventuallyMs);
-            while (request.size() < TSingleCopyGuard::ShowRequest.size() && !deadline.hasExpired() &&
+            while (request.size() < SingleCopyGuard::showRequest.size() && !deadline.hasExpired() &&
                    client->state() == QLocalSocket::ConnectedState) {
                 client->waitForReadyRead(100);
                 request += Received(*client);
             }
-            QCOMPARE(request, TSingleCopyGuard::ShowRequest);
+            QCOMPARE(request, SingleCopyGuard::showRequest);
             if (answerAfterMs >= 0) {
                 QTest::qWait(answerAfterMs);
                 QVERIFY2(copy->state() == QProcess::Running, "the later start did not wait for the answer");
                 QElapsedTimer sinceAnswer;
                 sinceAnswer.start();
-                client->write(TSingleCopyGuard::ShowAnswer);
+                client->write(SingleCopyGuard::showAnswer);
                 QVERIFY(client->waitForBytesWritten(kEventuallyMs));
                 QVERIFY(copy->waitForFinished(kEventuallyMs));
                 QVERIFY2(sinceAnswer.elapsed() < kSecondStartMs,
@@ -971,12 +971,12 @@ private slots:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<bool>("answered");
         QTest::addColumn<bool>("active");
-        QTest::newRow("shown window, request") << "shown" << TSingleCopyGuard::ShowRequest << true << true;
+        QTest::newRow("shown window, request") << "shown" << SingleCopyGuard::showRequest << true << true;
         QTest::newRow("shown window, other bytes") << "shown" << QByteArray("hello\n") << false << false;
-        QTest::newRow("minimised window, request") << "minimised" << TSingleCopyGuard::ShowRequest << true << false;
-        QTest::newRow("hidden window, request") << "hidden" << TSingleCopyGuard::ShowRequest << true << false;
+        QTest::newRow("minimised window, request") << "minimised" << SingleCopyGuard::showRequest << true << false;
+        QTest::newRow("hidden window, request") << "hidden" << SingleCopyGuard::showRequest << true << false;
         // As a copy still making its window answers: the window comes once shown.
-        QTest::newRow("window shown after the request") << "later" << TSingleCopyGuard::ShowRequest << true << true;
+        QTest::newRow("window shown after the request") << "later" << SingleCopyGuard::showRequest << true << true;
     }
 
     void showRequestShouldBringOnlyShownWindowForward()
@@ -998,23 +998,23 @@ private slots:
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_));
         const QString caption = QStringLiteral("A window of this test");
-        TSingleCopyGuard guard(caption, display_);
-        const TSingleCopyGuard::Outcome outcome = guard.Claim();
+        SingleCopyGuard guard(caption, display_);
+        const SingleCopyGuard::Outcome outcome = guard.claim();
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
-        QCOMPARE(outcome, TSingleCopyGuard::Outcome::Run);
-        guard.Listen();
-        guard.SetWindow(&window);
+        QCOMPARE(outcome, SingleCopyGuard::Outcome::Run);
+        guard.listen();
+        guard.setWindow(&window);
 
         QLocalSocket client;
         QByteArray answer;
         connect(&client, &QLocalSocket::readyRead, this, [&] { answer += Received(client); });
-        client.connectToServer(QDir(runtime_).filePath(TSingleCopyGuard::SocketFileName(caption, display_)));
+        client.connectToServer(QDir(runtime_).filePath(SingleCopyGuard::socketFileName(caption, display_)));
         client.write(payload);
         QTRY_VERIFY_WITH_TIMEOUT(
-            answer.size() >= TSingleCopyGuard::ShowAnswer.size() || client.state() == QLocalSocket::UnconnectedState,
+            answer.size() >= SingleCopyGuard::showAnswer.size() || client.state() == QLocalSocket::UnconnectedState,
             kEventuallyMs);
         answer += Received(client);
-        QCOMPARE(answer, answered ? TSingleCopyGuard::ShowAnswer : QByteArray());
+        QCOMPARE(answer, answered ? SingleCopyGuard::showAnswer : QByteArray());
         if (state == QLatin1String("later")) {
             window.show();
             other.activateWindow();
@@ -1050,14 +1050,14 @@ private slots:
     {
         QFETCH(QString, caption);
         QFETCH(bool, same);
-        QCOMPARE(TSingleCopyGuard::LockFileName(caption, display_) == TSingleCopyGuard::LockFileName(caption_, display_),
+        QCOMPARE(SingleCopyGuard::lockFileName(caption, display_) == SingleCopyGuard::lockFileName(caption_, display_),
                  same);
-        QCOMPARE(TSingleCopyGuard::SocketFileName(caption, display_) ==
-                     TSingleCopyGuard::SocketFileName(caption_, display_),
+        QCOMPARE(SingleCopyGuard::socketFileName(caption, display_) ==
+                     SingleCopyGuard::socketFileName(caption_, display_),
                  same);
-        QVERIFY(TSingleCopyGuard::LockFileName(caption, display_) != TSingleCopyGuard::SocketFileName(caption, display_));
-        const QStringList names{TSingleCopyGuard::LockFileName(caption, display_),
-                                TSingleCopyGuard::SocketFileName(caption, display_)};
+        QVERIFY(SingleCopyGuard::lockFileName(caption, display_) != SingleCopyGuard::socketFileName(caption, display_));
+        const QStringList names{SingleCopyGuard::lockFileName(caption, display_),
+                                SingleCopyGuard::socketFileName(caption, display_)};
         for (const QString &name : names) {
             QVERIFY2(!name.contains(u'/') && !name.startsWith(u'.') && QString::fromLatin1(name.toLatin1()) == name,
                      qPrintable(name));
@@ -1100,7 +1100,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(quintptr, address);
         QFETCH(QString, expected);
-        QCOMPARE(FatalErrorText(Failure(kind, message), QStringLiteral("Vekora3"), address), expected);
+        QCOMPARE(fatalErrorText(Failure(kind, message), QStringLiteral("Vekora3"), address), expected);
     }
 
     void fatalErrorBoxShouldBeOwnerlessModalApplicationError()
@@ -1123,7 +1123,7 @@ private slots:
             box->done(QMessageBox::Ok);
         });
         answerer.start(5);
-        ShowFatalError(Failure(QStringLiteral("EOleSysError"), QStringLiteral("Class not registered")), nullptr);
+        showFatalError(Failure(QStringLiteral("EOleSysError"), QStringLiteral("Class not registered")), nullptr);
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QStringLiteral("Application Error"));
         QCOMPARE(seen.text, QStringLiteral("Exception EOleSysError in module tst_startup at 00000000.\n"

@@ -2,17 +2,17 @@
 
 #include <QFrame>
 
-void SetPaletteColor(QWidget *widget, QPalette::ColorRole role, TColor color)
+void setPaletteColor(QWidget *widget, QPalette::ColorRole role, TColor color)
 {
     QPalette palette = widget->palette();
-    palette.setColor(role, ColorToQColor(color));
+    palette.setColor(role, colorToQColor(color));
     widget->setPalette(palette);
 }
 
-void MakeFlatFrame(QFrame *frame)
+void makeFlatFrame(QFrame *frame)
 {
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
     frame->setLineWidth(1);
     frame->setAutoFillBackground(true);
-    SetPaletteColor(frame, QPalette::WindowText, clBlack);
+    setPaletteColor(frame, QPalette::WindowText, clBlack);
 }

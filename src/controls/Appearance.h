@@ -8,7 +8,7 @@ class QFrame;
 class QWidget;
 
 // Fills the widget's role with the colour.
-void SetPaletteColor(QWidget *widget, QPalette::ColorRole role, TColor color);
+void setPaletteColor(QWidget *widget, QPalette::ColorRole role, TColor color);
 
 // A flat box: a one-pixel black frame around its own background colour.
-void MakeFlatFrame(QFrame *frame);
+void makeFlatFrame(QFrame *frame);

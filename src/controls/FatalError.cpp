@@ -14,7 +14,7 @@
 
 namespace {
 
-QString ClassName(const std::exception_ptr &failure)
+QString className(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -29,7 +29,7 @@ QString ClassName(const std::exception_ptr &failure)
     }
 }
 
-QString Message(const std::exception_ptr &failure)
+QString messageOf(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -44,7 +44,7 @@ QString Message(const std::exception_ptr &failure)
 
 // Relative to the module's load address, so that it means the same place in
 // the program file at every run and can be looked up there.
-quintptr ModuleOffset(const void *address)
+quintptr moduleOffset(const void *address)
 {
     Dl_info module{};
     if (!address || ::dladdr(address, &module) == 0 || !module.dli_fbase)
@@ -54,20 +54,20 @@ quintptr ModuleOffset(const void *address)
 
 }  // namespace
 
-QString FatalErrorText(std::exception_ptr failure, const QString &module, quintptr address)
+QString fatalErrorText(std::exception_ptr failure, const QString &module, quintptr address)
 {
-    QString message = Message(failure);
+    QString message = messageOf(failure);
     if (!message.isEmpty() && !message.endsWith(u'.'))
         message += u'.';
     return QStringLiteral("Exception %1 in module %2 at %3.\n%4\n")
-        .arg(ClassName(failure), module, QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(), message);
+        .arg(className(failure), module, QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(), message);
 }
 
-void ShowFatalError(std::exception_ptr failure, const void *address)
+void showFatalError(std::exception_ptr failure, const void *address)
 {
     const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    FatalErrorText(failure, module, ModuleOffset(address)), QMessageBox::Ok);
+                    fatalErrorText(failure, module, moduleOffset(address)), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

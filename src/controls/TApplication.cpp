@@ -14,9 +14,9 @@ TApplication *Application = nullptr;
 
 namespace {
 
-// The application's own icon, the resource the class library takes for the
-// taskbar button.
-QIcon MainIcon()
+// The application's own icon: every window without one of its own shows it,
+// on its title bar and its taskbar button.
+QIcon mainIcon()
 {
     QIcon icon;
     for (const char *size : {"16", "32", "48"}) {
@@ -37,7 +37,7 @@ TApplication::TApplication()
     // Before any window exists, so that the first one (a start-up error box)
     // has it as well.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setWindowIcon(MainIcon());
+        QGuiApplication::setWindowIcon(mainIcon());
 }
 
 int TMsg::WheelDelta() const

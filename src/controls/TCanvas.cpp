@@ -1,20 +1,21 @@
 #include "TCanvas.h"
 
+#include "PainterStateGuard.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
-void TCanvas::FillRect(const QRect &rect) { painter_.fillRect(rect, ColorToQColor(Brush.Color)); }
+void TCanvas::FillRect(const QRect &rect) { painter_.fillRect(rect, colorToQColor(Brush.Color)); }
 
 void TCanvas::TextRect(const QRect &rect, int x, int y, const QString &text)
 {
     if (text.isEmpty())
         return;
-    painter_.save();
+    const PainterStateGuard state(painter_);
     painter_.setClipRect(rect, Qt::IntersectClip);
     painter_.setFont(Font.Font);
-    painter_.setPen(ColorToQColor(Font.Color));
+    painter_.setPen(colorToQColor(Font.Color));
     painter_.drawText(QPoint(x, y + QFontMetrics(Font.Font).ascent()), text);
-    painter_.restore();
 }
 
 int TCanvas::TextWidth(const QString &text) const { return QFontMetrics(Font.Font).horizontalAdvance(text); }

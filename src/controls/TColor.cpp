@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-QColor ColorToQColor(TColor color)
+QColor colorToQColor(TColor color)
 {
     if ((color & 0xFF000000u) == 0xFF000000u) {
         const QPalette palette = QGuiApplication::palette();
@@ -18,4 +18,4 @@ QColor ColorToQColor(TColor color)
     return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
 }
 
-TColor QColorToColor(const QColor &color) { return RGBToColor(color.red(), color.green(), color.blue()); }
+TColor qColorToColor(const QColor &color) { return rgbToColor(color.red(), color.green(), color.blue()); }

@@ -15,10 +15,10 @@ constexpr TColor clWindowText = 0xFF000008;
 constexpr TColor clHighlight = 0xFF00000D;
 constexpr TColor clHighlightText = 0xFF00000E;
 
-constexpr TColor RGBToColor(int red, int green, int blue)
+constexpr TColor rgbToColor(int red, int green, int blue)
 {
     return TColor(red) | TColor(green) << 8 | TColor(blue) << 16;
 }
 
-QColor ColorToQColor(TColor color);
-TColor QColorToColor(const QColor &color);
+QColor colorToQColor(TColor color);
+TColor qColorToColor(const QColor &color);

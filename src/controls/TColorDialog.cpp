@@ -18,24 +18,24 @@ class Placement : public QObject {
 public:
     Placement(QWidget *dialog, QScreen *screen) : dialog_(dialog), area_(screen->availableGeometry())
     {
-        Place();
+        place();
         dialog_->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == dialog_ && (event->type() == QEvent::Show || event->type() == QEvent::Move) && FrameKnown()) {
+        if (watched == dialog_ && (event->type() == QEvent::Show || event->type() == QEvent::Move) && frameKnown()) {
             dialog_->removeEventFilter(this);
-            Place();
+            place();
         }
         return false;
     }
 
 private:
-    bool FrameKnown() const { return dialog_->windowHandle() && !dialog_->windowHandle()->frameMargins().isNull(); }
+    bool frameKnown() const { return dialog_->windowHandle() && !dialog_->windowHandle()->frameMargins().isNull(); }
 
-    void Place()
+    void place()
     {
         const QSize frame = dialog_->frameGeometry().size();
         dialog_->move(area_.left() + (area_.width() - frame.width()) / 2,
@@ -59,9 +59,9 @@ bool TColorDialog::Execute()
     // Qt keeps one set of custom colours for all its dialogs: hand ours over
     // at every opening, so a cancelled opening leaves nothing behind.
     for (int i = 0; i < 16; ++i)
-        QColorDialog::setCustomColor(i, ColorToQColor(CustomColors[size_t(i)]));
+        QColorDialog::setCustomColor(i, colorToQColor(CustomColors[size_t(i)]));
     const QPointer<QWidget> wasActive = QApplication::activeWindow();
-    QColorDialog dialog(ColorToQColor(Color), wasActive);
+    QColorDialog dialog(colorToQColor(Color), wasActive);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.adjustSize();
@@ -75,8 +75,8 @@ bool TColorDialog::Execute()
         wasActive->activateWindow();
     if (!accepted)
         return false;
-    Color = QColorToColor(dialog.selectedColor());
+    Color = qColorToColor(dialog.selectedColor());
     for (int i = 0; i < 16; ++i)
-        CustomColors[size_t(i)] = QColorToColor(QColorDialog::customColor(i));
+        CustomColors[size_t(i)] = qColorToColor(QColorDialog::customColor(i));
     return true;
 }

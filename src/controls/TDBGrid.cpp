@@ -1,15 +1,20 @@
 #include "TDBGrid.h"
 
 #include "Appearance.h"
-#include "TForm.h"
+#include "Focus.h"
+#include "PainterStateGuard.h"
 #include "TADOTable.h"
 #include "TDataSource.h"
 #include "TApplication.h"
 
+#include <QAbstractTableModel>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QList>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -17,10 +22,28 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
+// The grid's rows as Qt sees them: an index over the table's view. Only the
+// texts of the cells Qt asks for are read; while the rows are hidden, and in
+// an empty view, there is one empty row.
+class TDBGrid::RowModel : public QAbstractTableModel {
+public:
+    explicit RowModel(TDBGrid *grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void reset();
+    int fieldIndex(int column) const { return fieldIndexes_.value(column, -1); }
+
+private:
+    TDBGrid *grid_;
+    QList<int> fieldIndexes_;  // per column, -1 for a column without its field
+};
 
 // The title row: blue cells with the titles, and the title click.
-class TitleRow : public QHeaderView {
+class TDBGrid::TitleRow : public QHeaderView {
 public:
     explicit TitleRow(TDBGrid *grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
 
@@ -34,21 +57,21 @@ protected:
     {
         // The part right of the last title is the title colour too.
         QPainter painter(viewport());
-        painter.fillRect(viewport()->rect(), ColorToQColor(grid_->FixedColor()));
+        painter.fillRect(viewport()->rect(), colorToQColor(grid_->FixedColor()));
         painter.end();
         QHeaderView::paintEvent(event);
     }
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        Pressed(event);
+        notePress(event);
         QHeaderView::mousePressEvent(event);
     }
 
     // The second press of a double click is a press too.
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
-        Pressed(event);
+        notePress(event);
         QHeaderView::mouseDoubleClickEvent(event);
     }
 
@@ -71,14 +94,14 @@ protected:
 private:
     // The title under a left-button press; none for a press on a border, which
     // starts a width change.
-    void Pressed(QMouseEvent *event)
+    void notePress(QMouseEvent *event)
     {
         const QPoint point = event->position().toPoint();
-        pressedColumn_ = event->button() == Qt::LeftButton && !OnBorder(point) ? logicalIndexAt(point) : -1;
+        pressedColumn_ = event->button() == Qt::LeftButton && !onBorder(point) ? logicalIndexAt(point) : -1;
     }
 
     // The grip between two titles, as the header itself finds it for a resize.
-    bool OnBorder(QPoint point) const
+    bool onBorder(QPoint point) const
     {
         const int margin = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
         const int column = logicalIndexAt(point);
@@ -93,7 +116,7 @@ private:
     int pressedColumn_ = -1;
 };
 
-class CellPainter : public QStyledItemDelegate {
+class TDBGrid::CellPainter : public QStyledItemDelegate {
 public:
     explicit CellPainter(TDBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
@@ -106,8 +129,6 @@ private:
     TDBGrid *grid_;
 };
 
-}  // namespace
-
 int TColumn::Width() const { return grid_->horizontalHeader()->sectionSize(index_); }
 
 void TColumn::SetWidth(int width) { grid_->horizontalHeader()->resizeSection(index_, std::max(0, width)); }
@@ -119,35 +140,33 @@ TColumn *TDBGridColumns::Items(int position) const
     return grid_->Column(grid_->horizontalHeader()->logicalIndex(position));
 }
 
-DBGridModel::DBGridModel(TDBGrid *grid) : QAbstractTableModel(grid), grid_(grid) {}
-
-int DBGridModel::rowCount(const QModelIndex &parent) const
+int TDBGrid::RowModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
     return grid_->RowsShown() ? std::max(1, grid_->Table()->ViewCount()) : 1;
 }
 
-int DBGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : grid_->ColumnCount(); }
+int TDBGrid::RowModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : grid_->ColumnCount(); }
 
-QVariant DBGridModel::data(const QModelIndex &index, int role) const
+QVariant TDBGrid::RowModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || !grid_->RowsShown())
         return {};
-    const int field = FieldIndex(index.column());
+    const int field = fieldIndex(index.column());
     if (field < 0)
         return {};
     return grid_->Table()->ViewText(index.row(), field);
 }
 
-QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant TDBGrid::RowModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= grid_->ColumnCount())
         return {};
     return grid_->Column(section)->Title.Caption;
 }
 
-void DBGridModel::Reset()
+void TDBGrid::RowModel::reset()
 {
     beginResetModel();
     fieldIndexes_.clear();
@@ -159,7 +178,7 @@ void DBGridModel::Reset()
     endResetModel();
 }
 
-TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), model_(new DBGridModel(this))
+TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), model_(new RowModel(this))
 {
     setHorizontalHeader(new TitleRow(this));
     setModel(model_);
@@ -181,7 +200,7 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), model_(new DBGridModel(t
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setFixedHeight(19);
-    SetPaletteColor(this, QPalette::WindowText, clBlack);
+    setPaletteColor(this, QPalette::WindowText, clBlack);
     SetFontHeight(fontHeight_);
 }
 
@@ -193,12 +212,12 @@ bool TDBGrid::RowsShown() const { return dataSource_ && dataSource_->Enabled() &
 
 int TDBGrid::ColumnPosition(int index) const { return horizontalHeader()->visualIndex(index); }
 
-void TDBGrid::SetFocus() { FocusControl(this); }
+void TDBGrid::SetFocus() { focusControl(this); }
 
 void TDBGrid::SetColor(TColor color)
 {
     color_ = color;
-    SetPaletteColor(this, QPalette::Base, color);
+    setPaletteColor(this, QPalette::Base, color);
     viewport()->update();
 }
 
@@ -211,13 +230,13 @@ void TDBGrid::SetFixedColor(TColor color)
 void TDBGrid::SetFontName(const QString &name)
 {
     fontName_ = name;
-    setFont(VclFont(fontName_, fontHeight_));
+    setFont(controlFont(fontName_, fontHeight_));
 }
 
 void TDBGrid::SetFontHeight(int height)
 {
     fontHeight_ = height;
-    setFont(VclFont(fontName_, fontHeight_));
+    setFont(controlFont(fontName_, fontHeight_));
 }
 
 void TDBGrid::SetTitleFontName(const QString &name)
@@ -305,7 +324,7 @@ void TDBGrid::Refresh(bool keepPlace)
     const QPoint place = rowsShown_ ? QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) : hiddenPlace_;
     if (rowsShown_ && !RowsShown())
         hiddenPlace_ = place;
-    model_->Reset();
+    model_->reset();
     rowsShown_ = RowsShown();
     if (keepPlace) {
         // The scroll ranges of the new rows, now rather than at the next
@@ -327,14 +346,15 @@ void TDBGrid::ShowCurrent(bool bringIntoView)
     const QModelIndex index = model_->index(row, std::max(0, horizontalHeader()->logicalIndex(0)));
     if (!index.isValid())
         return;
-    showingCurrent_ = true;
-    // Qt brings a new current index into view by itself; rows laid out again
-    // from their place keep it, wherever the current entry stands.
-    const bool autoScroll = hasAutoScroll();
-    setAutoScroll(autoScroll && bringIntoView);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    setAutoScroll(autoScroll);
-    showingCurrent_ = false;
+    {
+        const QScopedValueRollback showing(showingCurrent_, true);
+        // Qt brings a new current index into view by itself; rows laid out again
+        // from their place keep it, wherever the current entry stands.
+        const bool autoScroll = hasAutoScroll();
+        const auto restoreAutoScroll = qScopeGuard([&] { setAutoScroll(autoScroll); });
+        setAutoScroll(autoScroll && bringIntoView);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     if (bringIntoView && RowsShown())
         scrollTo(index);
     viewport()->update();
@@ -352,19 +372,18 @@ void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &prev
 
 void TDBGrid::PaintTitle(QPainter &painter, const QRect &rect, int column) const
 {
-    painter.fillRect(rect, ColorToQColor(fixedColor_));
+    painter.fillRect(rect, colorToQColor(fixedColor_));
     painter.setPen(Qt::black);
     painter.drawLine(rect.topRight(), rect.bottomRight());
     painter.drawLine(rect.bottomLeft(), rect.bottomRight());
     if (column < 0 || column >= ColumnCount())
         return;
-    painter.save();
+    const PainterStateGuard state(painter);
     painter.setClipRect(rect.adjusted(0, 0, -1, -1));
     const QFont font = TitleFont();
     painter.setFont(font);
-    painter.setPen(ColorToQColor(titleFontColor_));
+    painter.setPen(colorToQColor(titleFontColor_));
     painter.drawText(rect.left() + 2, rect.top() + 2 + QFontMetrics(font).ascent(), Column(column)->Title.Caption);
-    painter.restore();
 }
 
 void TDBGrid::PaintDataCell(QPainter &painter, const QRect &rect, int row, int column)
@@ -382,17 +401,16 @@ void TDBGrid::PaintDataCell(QPainter &painter, const QRect &rect, int row, int c
     const TGridDrawState state = row == current ? gdSelected | (hasFocus() ? gdFocused : 0) : 0;
     // The drawn row's entry is the one its fields read, for the time of the cell.
     const int previous = table->SetActiveRecord(row < table->ViewCount() ? row : -1);
+    const auto restoreActiveRecord = qScopeGuard([&] { table->SetActiveRecord(previous); });
     if ((state & gdSelected) && hasFocus()) {
         canvas.Brush.Color = clHighlight;
         canvas.Font.Color = clHighlightText;
     }
-    canvas_ = &canvas;
+    const QScopedValueRollback drawing(canvas_, &canvas);
     const int position = ColumnPosition(column);
     DefaultDrawColumnCell(rect, position, Column(column), state);
     if (OnDrawColumnCell)
         Application->Guard([&] { OnDrawColumnCell(this, rect, position, Column(column), state); });
-    canvas_ = nullptr;
-    table->SetActiveRecord(previous);
 }
 
 void TDBGrid::DefaultDrawColumnCell(const QRect &Rect, int, TColumn *Column, TGridDrawState)
@@ -400,7 +418,7 @@ void TDBGrid::DefaultDrawColumnCell(const QRect &Rect, int, TColumn *Column, TGr
     if (!canvas_ || !Column)
         return;
     canvas_->FillRect(Rect);
-    const int field = model_->FieldIndex(Column->Index());
+    const int field = model_->fieldIndex(Column->Index());
     const QString text = field >= 0 ? Table()->FocusedText(field) : QString();
     int x = Rect.left() + 2;
     if (Column->Alignment == TAlignment::taRightJustify)

@@ -2,10 +2,8 @@
 
 #include "TCanvas.h"
 #include "TColor.h"
-#include "TForm.h"
+#include "Fonts.h"
 
-#include <QAbstractTableModel>
-#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
@@ -60,27 +58,6 @@ using TDrawColumnCellEvent =
     std::function<void(QObject *Sender, const QRect &Rect, int DataCol, TColumn *Column, TGridDrawState State)>;
 using TDBGridClickEvent = std::function<void(TColumn *Column)>;
 
-// The grid's rows as Qt sees them: an index over the table's view. Only the
-// texts of the cells Qt asks for are read; while the rows are hidden, and in
-// an empty view, there is one empty row.
-class DBGridModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit DBGridModel(TDBGrid *grid);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-    void Reset();
-    int FieldIndex(int column) const { return fieldIndexes_.value(column, -1); }
-
-private:
-    TDBGrid *grid_;
-    QList<int> fieldIndexes_;  // per column, -1 for a column without its field
-};
-
 // A data-aware grid over a data source: a title row, one row per entry of the
 // table's view, the current entry's row selected. Every data cell is drawn by
 // the grid (fill and text 2 pixels in) and then handed to OnDrawColumnCell.
@@ -114,7 +91,7 @@ public:
     void SetFontName(const QString &name);
     int FontHeight() const { return fontHeight_; }
     void SetFontHeight(int height);
-    QFont TitleFont() const { return VclFont(titleFontName_, titleFontHeight_, titleFontBold_); }
+    QFont TitleFont() const { return controlFont(titleFontName_, titleFontHeight_, titleFontBold_); }
     QString TitleFontName() const { return titleFontName_; }
     void SetTitleFontName(const QString &name);
     int TitleFontHeight() const { return titleFontHeight_; }
@@ -138,18 +115,20 @@ public:
     // Typed characters do nothing in the grid: no search by the first letters.
     void keyboardSearch(const QString &) override {}
 
-    // The rows of the table are shown: the row display switch is on and the table open.
-    bool RowsShown() const;
-    TADOTable *Table() const;
-    DBGridModel *Model() const { return model_; }
-
-    void PaintDataCell(QPainter &painter, const QRect &rect, int row, int column);
-    void PaintTitle(QPainter &painter, const QRect &rect, int column) const;
-
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    class RowModel;
+    class TitleRow;
+    class CellPainter;
+
+    // The rows of the table are shown: the row display switch is on and the table open.
+    bool RowsShown() const;
+    TADOTable *Table() const;
+    void PaintDataCell(QPainter &painter, const QRect &rect, int row, int column);
+    void PaintTitle(QPainter &painter, const QRect &rect, int column) const;
+
     QStringList ColumnsText() const;
     void SetColumnsText(const QStringList &columns);
     void Rebind();
@@ -163,7 +142,7 @@ private:
     bool showingCurrent_ = false;
     bool rowsShown_ = false;
     QPoint hiddenPlace_;
-    DBGridModel *model_;
+    RowModel *model_;
     TColor color_ = clWhite;
     TColor fixedColor_ = 0x00C0C0C0;
     QString fontName_ = QStringLiteral("MS Sans Serif");

@@ -1,6 +1,6 @@
 #include "TEdit.h"
 
-#include "TForm.h"
+#include "Focus.h"
 #include "TApplication.h"
 
 #include <QInputMethodEvent>
@@ -15,13 +15,13 @@ TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
     });
 }
 
-void TEdit::SetFocus() { FocusControl(this); }
+void TEdit::SetFocus() { focusControl(this); }
 
 void TEdit::SetColor(TColor color)
 {
     color_ = color;
     setStyleSheet(QStringLiteral("TEdit { border: 1px solid black; padding: 0px 1px; background-color: %1; }")
-                      .arg(ColorToQColor(color).name()));
+                      .arg(colorToQColor(color).name()));
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Events.h"
 #include "TColor.h"
 
 #include <QLineEdit>
@@ -24,7 +25,7 @@ public:
     void SetColor(TColor color);
     void SetFocus();  // fails when the box cannot take the focus
 
-    std::function<void(QObject *Sender)> OnChange;
+    TNotifyEvent OnChange;
     TKeyPressEvent OnKeyPress;
 
 protected:

@@ -1,10 +1,10 @@
 #include "TForm.h"
 
 #include "Appearance.h"
+#include "Fonts.h"
 #include "TApplication.h"
 
 #include <QEvent>
-#include <QFont>
 #include <QResizeEvent>
 
 TForm::TForm(QWidget *parent) : QWidget(parent)
@@ -16,19 +16,19 @@ TForm::TForm(QWidget *parent) : QWidget(parent)
 void TForm::SetColor(TColor color)
 {
     color_ = color;
-    SetPaletteColor(this, QPalette::Window, color);
+    setPaletteColor(this, QPalette::Window, color);
 }
 
 void TForm::SetFontName(const QString &name)
 {
     fontName_ = name;
-    setFont(VclFont(fontName_, fontHeight_));
+    setFont(controlFont(fontName_, fontHeight_));
 }
 
 void TForm::SetFontHeight(int height)
 {
     fontHeight_ = height;
-    setFont(VclFont(fontName_, fontHeight_));
+    setFont(controlFont(fontName_, fontHeight_));
 }
 
 // Set by the layout before the window exists: moved then, its place is that
@@ -94,26 +94,4 @@ bool TForm::event(QEvent *event)
             Application->Guard([&] { OnActivate(this); });
     }
     return result;
-}
-
-void FocusControl(QWidget *control)
-{
-    if (!control->isVisible() || !control->isEnabled())
-        throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
-    if (!control->window()->isActiveWindow())
-        control->window()->activateWindow();
-    control->setFocus(Qt::OtherFocusReason);
-}
-
-QFont VclFont(const QString &family, int height, bool bold)
-{
-    QFont font;
-    // Liberation Sans has the metrics of the faces the layout was made with, so its
-    // texts fit where they were placed; the wider DejaVu Sans only stands in for it.
-    font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("FreeSans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(height < 0 ? -height : height);
-    font.setBold(bold);
-    return font;
 }

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "Events.h"
 #include "TColor.h"
 
 #include <QRect>
 #include <QSize>
 #include <QWidget>
 
-#include <functional>
 #include <vector>
-
-using TNotifyEvent = std::function<void(QObject *Sender)>;
 
 // A top-level window. Its handlers run through the application's guard:
 // OnCreate once every component exists, OnDestroy before any of them goes,
@@ -70,13 +68,3 @@ private:
     bool destroyed_ = false;
     bool activated_ = false;
 };
-
-// The focus request: the control becomes the focused one of its window, the
-// window being activated first. EInvalidOperation when the control is hidden
-// or disabled.
-void FocusControl(QWidget *control);
-
-// The old platform's fonts: a font height of -n is n pixels; a face that is
-// missing here falls back to a sans-serif face with Cyrillic letters, one with
-// the same metrics first.
-QFont VclFont(const QString &family, int height, bool bold = false);

@@ -14,7 +14,7 @@ TLabel::TLabel(QWidget *parent) : QLabel(parent)
 void TLabel::SetColor(TColor color)
 {
     color_ = color;
-    SetPaletteColor(this, QPalette::Window, color);
+    setPaletteColor(this, QPalette::Window, color);
 }
 
 void TLabel::mouseReleaseEvent(QMouseEvent *event)

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "Events.h"
 #include "TColor.h"
 
 #include <QLabel>
-
-#include <functional>
 
 // A caption on its own background colour; a click raises OnClick.
 class TLabel : public QLabel {
@@ -17,7 +16,7 @@ public:
     TColor Color() const { return color_; }
     void SetColor(TColor color);
 
-    std::function<void(QObject *Sender)> OnClick;
+    TNotifyEvent OnClick;
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -11,7 +11,7 @@ class TPanel : public QFrame {
 public:
     explicit TPanel(QWidget *parent = nullptr) : QFrame(parent)
     {
-        MakeFlatFrame(this);
+        makeFlatFrame(this);
         SetColor(color_);
     }
 
@@ -19,7 +19,7 @@ public:
     void SetColor(TColor color)
     {
         color_ = color;
-        SetPaletteColor(this, QPalette::Window, color);
+        setPaletteColor(this, QPalette::Window, color);
     }
 
 private:

@@ -12,7 +12,7 @@ class TStaticText : public QLabel {
 public:
     explicit TStaticText(QWidget *parent = nullptr) : QLabel(parent)
     {
-        MakeFlatFrame(this);
+        makeFlatFrame(this);
         SetColor(color_);
     }
 
@@ -22,7 +22,7 @@ public:
     void SetColor(TColor color)
     {
         color_ = color;
-        SetPaletteColor(this, QPalette::Window, color);
+        setPaletteColor(this, QPalette::Window, color);
     }
 
 private:

@@ -4,8 +4,8 @@
 
 #include <exception>
 
-// The failures of the platform layer. Each carries the text the user sees in
-// the error box; the class tells the caller what failed.
+// The program's failures. Each carries the text the user sees in the error
+// box; the class tells the caller what failed.
 class Exception : public std::exception {
 public:
     explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}

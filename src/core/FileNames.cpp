@@ -9,7 +9,7 @@
 
 namespace {
 
-QString CurrentDirectoryName()
+QString currentDirectoryName()
 {
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer))
@@ -33,7 +33,7 @@ QString ExpandFileName(const QString &fileName)
     // Not QFileInfo: it takes a name that begins with ':' for a resource's.
     if (fileName.startsWith(u'/'))
         return QDir::cleanPath(fileName);
-    const QString directory = CurrentDirectoryName();
+    const QString directory = currentDirectoryName();
     if (directory.isEmpty())
         return QDir::cleanPath(fileName);
     return QDir::cleanPath(directory + u'/' + fileName);

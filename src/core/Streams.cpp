@@ -146,35 +146,24 @@ TFileStream::TFileStream(const QString &fileName, Mode)
     // content, so it is emptied only once the lock is ours.
     const QByteArray path = QFile::encodeName(fileName);
     bool existed = false;
-    const int fd = openForCreate(path, existed);
-    if (fd < 0)
+    FileDescriptor fd(openForCreate(path, existed));
+    if (!fd.isValid())
         throwCreateError(fileName, errno);
     // Root passes every permission check: a file that nobody may write is
     // read-only for root too, as the user meant it.
     struct stat status;
-    if (existed && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0) {
-        ::close(fd);
+    if (existed && ::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0)
         throwCreateError(fileName, EACCES);
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throwCreateError(fileName, error);
-    }
-    fd_ = fd;
-}
-
-TFileStream::~TFileStream()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd.get(), 0) != 0)
+        throwCreateError(fileName, errno);
+    fd_ = std::move(fd);
 }
 
 qint64 TFileStream::Read(void *buffer, qint64 count)
 {
     ssize_t n;
     do
-        n = ::read(fd_, buffer, size_t(std::clamp<qint64>(count, 0, kMaxTransfer)));
+        n = ::read(fd_.get(), buffer, size_t(std::clamp<qint64>(count, 0, kMaxTransfer)));
     while (n < 0 && errno == EINTR);
     return n;
 }
@@ -183,7 +172,7 @@ qint64 TFileStream::Write(const void *buffer, qint64 count)
 {
     ssize_t n;
     do
-        n = ::write(fd_, buffer, size_t(std::clamp<qint64>(count, 0, kMaxTransfer)));
+        n = ::write(fd_.get(), buffer, size_t(std::clamp<qint64>(count, 0, kMaxTransfer)));
     while (n < 0 && errno == EINTR);
     return n;
 }
@@ -191,17 +180,13 @@ qint64 TFileStream::Write(const void *buffer, qint64 count)
 qint64 TFileStream::Size() const
 {
     struct stat status;
-    if (::fstat(fd_, &status) != 0)
+    if (::fstat(fd_.get(), &status) != 0)
         return -1;
     return status.st_size;
 }
 
 void TFileStream::Close()
 {
-    if (fd_ < 0)
-        return;
-    // The descriptor is gone even when close reports an error: never retry it.
-    const int result = ::close(std::exchange(fd_, -1));
-    if (result != 0)
+    if (fd_.isValid() && fd_.close() != 0)
         throw EWriteError(writeError());
 }

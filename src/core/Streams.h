@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -50,7 +52,6 @@ public:
     using Mode = TFileMode;
 
     TFileStream(const QString &fileName, Mode mode);   // EFCreateError when it cannot be had
-    ~TFileStream() override;
 
     qint64 Read(void *buffer, qint64 count) override;
     qint64 Write(const void *buffer, qint64 count) override;
@@ -58,5 +59,5 @@ public:
     void Close();   // EWriteError when the system reports the close failed
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;
 };

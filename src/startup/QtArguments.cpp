@@ -5,7 +5,7 @@ namespace {
 char kProgramName[] = "Vekora3";
 }  // namespace
 
-TQtArguments::TQtArguments(int argc, char *argv[])
-    : Values{argc > 0 && argv[0] ? argv[0] : kProgramName, nullptr}
+QtArguments::QtArguments(int commandLineCount, char *commandLine[])
+    : argv{commandLineCount > 0 && commandLine[0] ? commandLine[0] : kProgramName, nullptr}
 {
 }

@@ -4,9 +4,9 @@
 // reads no arguments, and Qt's own options (-reverse, -style, -stylesheet,
 // -platform, ...) are not to change its window or how it runs. Must outlive
 // the Qt application made from it.
-struct TQtArguments {
-    TQtArguments(int argc, char *argv[]);
+struct QtArguments {
+    QtArguments(int commandLineCount, char *commandLine[]);
 
-    int Count = 1;
-    char *Values[2];
+    int argc = 1;
+    char *argv[2];
 };

@@ -27,8 +27,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-const QByteArray TSingleCopyGuard::ShowRequest = QByteArrayLiteral("show\n");
-const QByteArray TSingleCopyGuard::ShowAnswer = QByteArrayLiteral("shown\n");
+const QByteArray SingleCopyGuard::showRequest = QByteArrayLiteral("show\n");
+const QByteArray SingleCopyGuard::showAnswer = QByteArrayLiteral("shown\n");
 
 namespace {
 
@@ -37,51 +37,31 @@ constexpr int kWaitForRunningCopyMs = 5000;
 constexpr int kPollIntervalMs = 50;
 constexpr int kClientTimeoutMs = 2000;
 
-QString NameFor(const QString &caption, const QString &display)
+QString nameFor(const QString &caption, const QString &display)
 {
     const QByteArray digest = QCryptographicHash::hash(
         caption.toCaseFolded().toUtf8() + '\0' + display.toUtf8(), QCryptographicHash::Sha256);
     return QStringLiteral("vekora3-") + QString::fromLatin1(digest.left(16).toHex());
 }
 
-QString SystemError(int error)
+QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
-TSingleCopyGuard::TSingleCopyGuard(const QString &caption, const QString &display, QObject *parent)
-    : QObject(parent), lockName_(LockFileName(caption, display)), socketName_(SocketFileName(caption, display))
+SingleCopyGuard::SingleCopyGuard(const QString &caption, const QString &display, QObject *parent)
+    : QObject(parent), lockName_(lockFileName(caption, display)), socketName_(socketFileName(caption, display))
 {
 }
 
-TSingleCopyGuard::~TSingleCopyGuard()
+SingleCopyGuard::~SingleCopyGuard()
 {
-    StopListening();
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
-    if (directoryFd_ >= 0)
-        ::close(directoryFd_);
+    stopListening();
 }
 
-QString TSingleCopyGuard::Display(const QProcessEnvironment &environment)
+QString SingleCopyGuard::display(const QProcessEnvironment &environment)
 {
     // [host]:server[.screen]
     QString x11 = environment.value(QStringLiteral("DISPLAY")).trimmed();
@@ -98,17 +78,17 @@ QString TSingleCopyGuard::Display(const QProcessEnvironment &environment)
            environment.value(QStringLiteral("WAYLAND_DISPLAY")).trimmed();
 }
 
-QString TSingleCopyGuard::LockFileName(const QString &caption, const QString &display)
+QString SingleCopyGuard::lockFileName(const QString &caption, const QString &display)
 {
-    return NameFor(caption, display) + QStringLiteral(".lock");
+    return nameFor(caption, display) + QStringLiteral(".lock");
 }
 
-QString TSingleCopyGuard::SocketFileName(const QString &caption, const QString &display)
+QString SingleCopyGuard::socketFileName(const QString &caption, const QString &display)
 {
-    return NameFor(caption, display) + QStringLiteral(".socket");
+    return nameFor(caption, display) + QStringLiteral(".socket");
 }
 
-bool TSingleCopyGuard::OpenRuntimeDirectory()
+bool SingleCopyGuard::openRuntimeDirectory()
 {
     directory_ = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (directory_.isEmpty())
@@ -125,43 +105,44 @@ bool TSingleCopyGuard::OpenRuntimeDirectory()
 
     // Checked on the open directory, not on its name, so that what was
     // checked is what the lock file is made in.
-    directoryFd_ = ::open(QFile::encodeName(directory_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (directoryFd_ < 0)
-        return refuse(QStringLiteral("cannot be opened as a directory (%1)").arg(SystemError(errno)));
+    directoryFd_.reset(
+        ::open(QFile::encodeName(directory_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!directoryFd_.isValid())
+        return refuse(QStringLiteral("cannot be opened as a directory (%1)").arg(systemError(errno)));
     struct stat status {};
-    if (::fstat(directoryFd_, &status) != 0)
-        return refuse(QStringLiteral("cannot be examined (%1)").arg(SystemError(errno)));
+    if (::fstat(directoryFd_.get(), &status) != 0)
+        return refuse(QStringLiteral("cannot be examined (%1)").arg(systemError(errno)));
     if (status.st_uid != ::geteuid())
         return refuse(QStringLiteral("belongs to another user"));
     if ((status.st_mode & 0777) != 0700)
         return refuse(QStringLiteral("has mode %1, not 0700").arg(status.st_mode & 0777, 4, 8, QLatin1Char('0')));
 
-    lockFd_ = ::openat(directoryFd_, QFile::encodeName(lockName_).constData(),
-                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-    if (lockFd_ < 0)
-        return refuse(QStringLiteral("does not let the lock file be opened (%1)").arg(SystemError(errno)));
-    if (::fstat(lockFd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+    lockFd_.reset(::openat(directoryFd_.get(), QFile::encodeName(lockName_).constData(),
+                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!lockFd_.isValid())
+        return refuse(QStringLiteral("does not let the lock file be opened (%1)").arg(systemError(errno)));
+    if (::fstat(lockFd_.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
         return refuse(QStringLiteral("holds a lock file that is not a file of this user"));
     return true;
 }
 
-TSingleCopyGuard::Outcome TSingleCopyGuard::Claim()
+SingleCopyGuard::Outcome SingleCopyGuard::claim()
 {
-    if (!OpenRuntimeDirectory())
+    if (!openRuntimeDirectory())
         return Outcome::Run;
     const QDeadlineTimer deadline(kWaitForRunningCopyMs);
     for (;;) {
-        if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(lockFd_.get(), LOCK_EX | LOCK_NB) == 0) {
             running_ = true;
             return Outcome::Run;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            qWarning("No single-copy check: the lock file cannot be locked (%s).", qUtf8Printable(SystemError(errno)));
+            qWarning("No single-copy check: the lock file cannot be locked (%s).", qUtf8Printable(systemError(errno)));
             return Outcome::Run;
         }
         // The lock is held; its holder may be still starting, or just ending,
         // so keep trying both until one of them answers.
-        if (AskRunningCopy(deadline))
+        if (askRunningCopy(deadline))
             return Outcome::RunningCopyShown;
         if (deadline.hasExpired())
             break;
@@ -175,7 +156,7 @@ TSingleCopyGuard::Outcome TSingleCopyGuard::Claim()
     return Outcome::RunningCopySilent;
 }
 
-bool TSingleCopyGuard::AskRunningCopy(const QDeadlineTimer &deadline) const
+bool SingleCopyGuard::askRunningCopy(const QDeadlineTimer &deadline) const
 {
     const QByteArray path = QFile::encodeName(directory_ + u'/' + socketName_);
     sockaddr_un address{};
@@ -185,15 +166,15 @@ bool TSingleCopyGuard::AskRunningCopy(const QDeadlineTimer &deadline) const
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
 
     const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (socket.get() < 0)
+    if (!socket.isValid())
         return false;
     if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
         return false;
-    if (::send(socket.get(), ShowRequest.constData(), size_t(ShowRequest.size()), MSG_NOSIGNAL) != ShowRequest.size())
+    if (::send(socket.get(), showRequest.constData(), size_t(showRequest.size()), MSG_NOSIGNAL) != showRequest.size())
         return false;
 
     QByteArray answer;
-    while (answer.size() < ShowAnswer.size()) {
+    while (answer.size() < showAnswer.size()) {
         pollfd readable{socket.get(), POLLIN, 0};
         const int ready = ::poll(&readable, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
         if (ready < 0 && errno == EINTR)
@@ -201,7 +182,7 @@ bool TSingleCopyGuard::AskRunningCopy(const QDeadlineTimer &deadline) const
         if (ready <= 0)
             return false;
         char buffer[16];
-        const size_t wanted = std::min(sizeof buffer, size_t(ShowAnswer.size() - answer.size()));
+        const size_t wanted = std::min(sizeof buffer, size_t(showAnswer.size() - answer.size()));
         const ssize_t n = ::recv(socket.get(), buffer, wanted, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
@@ -209,15 +190,15 @@ bool TSingleCopyGuard::AskRunningCopy(const QDeadlineTimer &deadline) const
             return false;
         answer.append(buffer, n);
     }
-    return answer == ShowAnswer;
+    return answer == showAnswer;
 }
 
-void TSingleCopyGuard::Listen()
+void SingleCopyGuard::listen()
 {
     if (!running_ || server_)
         return;
     // What a killed copy left behind; only the lock holder may take it away.
-    ::unlinkat(directoryFd_, QFile::encodeName(socketName_).constData(), 0);
+    ::unlinkat(directoryFd_.get(), QFile::encodeName(socketName_).constData(), 0);
 
     // No socket options: with them Qt binds elsewhere and renames over the
     // name, which would replace another listener instead of failing.
@@ -225,22 +206,22 @@ void TSingleCopyGuard::Listen()
     if (!server_->listen(directory_ + u'/' + socketName_)) {
         qWarning("No single-copy check: cannot listen at \"%s\" (%s).",
                  qUtf8Printable(directory_ + u'/' + socketName_), qUtf8Printable(server_->errorString()));
-        StopListening();
+        stopListening();
         // Held by a copy nobody can reach, the lock would only keep every
         // later start waiting for an answer that never comes.
-        GiveUpLock();
+        giveUpLock();
         return;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *client = server_->nextPendingConnection())
-            Serve(client);
+            serve(client);
     });
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TSingleCopyGuard::StopListening);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &SingleCopyGuard::stopListening);
 }
 
-void TSingleCopyGuard::Serve(QLocalSocket *client)
+void SingleCopyGuard::serve(QLocalSocket *client)
 {
-    client->setReadBufferSize(ShowRequest.size());
+    client->setReadBufferSize(showRequest.size());
     connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
     const auto drop = [client] {
         client->abort();
@@ -249,30 +230,30 @@ void TSingleCopyGuard::Serve(QLocalSocket *client)
     // A client that sends too little is not waited for.
     QTimer::singleShot(kClientTimeoutMs, client, drop);
     const auto read = [this, client, drop] {
-        if (client->bytesAvailable() < ShowRequest.size())
+        if (client->bytesAvailable() < showRequest.size())
             return;
         client->disconnect(this);
-        if (client->read(ShowRequest.size()) != ShowRequest)
+        if (client->read(showRequest.size()) != showRequest)
             return drop();
-        BringWindowForward();
+        bringWindowForward();
         // Left for the client to close (or the timeout): closing here with
         // bytes of the client's still unread would reset the connection, and
         // the answer could be lost with it.
-        client->write(ShowAnswer);
+        client->write(showAnswer);
         client->flush();
     };
     connect(client, &QLocalSocket::readyRead, this, read);
     read();
 }
 
-void TSingleCopyGuard::SetWindow(QWidget *window)
+void SingleCopyGuard::setWindow(QWidget *window)
 {
     window_ = window;
     if (window)
         window->installEventFilter(this);
 }
 
-void TSingleCopyGuard::BringWindowForward()
+void SingleCopyGuard::bringWindowForward()
 {
     if (window_ && window_->isVisible())
         SetForegroundWindow(window_);
@@ -280,7 +261,7 @@ void TSingleCopyGuard::BringWindowForward()
         forwardPending_ = true;
 }
 
-bool TSingleCopyGuard::eventFilter(QObject *watched, QEvent *event)
+bool SingleCopyGuard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == window_ && event->type() == QEvent::Show && forwardPending_) {
         forwardPending_ = false;
@@ -290,15 +271,13 @@ bool TSingleCopyGuard::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void TSingleCopyGuard::GiveUpLock()
+void SingleCopyGuard::giveUpLock()
 {
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
-    lockFd_ = -1;
+    lockFd_.reset();
     running_ = false;
 }
 
-void TSingleCopyGuard::StopListening()
+void SingleCopyGuard::stopListening()
 {
     delete server_;
     server_ = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -21,7 +23,7 @@ class QWidget;
 // A runtime directory that is not this user's alone (owner, mode 0700) is not
 // used at all: the copy then runs without the check, since anyone else could
 // plant a lock or a socket there to keep it from starting.
-class TSingleCopyGuard : public QObject {
+class SingleCopyGuard : public QObject {
     Q_OBJECT
 public:
     enum class Outcome {
@@ -30,55 +32,55 @@ public:
         RunningCopySilent,  // another copy holds the lock but did not answer in time
     };
 
-    TSingleCopyGuard(const QString &caption, const QString &display, QObject *parent = nullptr);
-    ~TSingleCopyGuard() override;
+    SingleCopyGuard(const QString &caption, const QString &display, QObject *parent = nullptr);
+    ~SingleCopyGuard() override;
 
     // Whether this copy is to run. While another copy is still starting (it
     // holds the lock but does not listen yet), waits a few seconds for it;
     // one that never answers is reported on stderr. Needs no application
     // object.
-    Outcome Claim();
+    Outcome claim();
 
     // From now on answers later starts: call as soon as the application
     // object exists, so that a copy in a start-up box answers too. A copy
     // that cannot listen gives the lock up, so that later starts run instead
     // of waiting for it. Stops when the application's loop ends.
-    void Listen();
+    void listen();
 
     // The window a request brings to the front; a request that came before
     // the window was shown brings it forward once it is.
-    void SetWindow(QWidget *window);
+    void setWindow(QWidget *window);
 
     // The display the window is shown on, as the copies compare it: X11's
     // server (the screen and the local host's name do not count) and
     // Wayland's socket.
-    static QString Display(const QProcessEnvironment &environment);
+    static QString display(const QProcessEnvironment &environment);
 
     // The names the copies meet at, inside the runtime directory.
-    static QString LockFileName(const QString &caption, const QString &display);
-    static QString SocketFileName(const QString &caption, const QString &display);
+    static QString lockFileName(const QString &caption, const QString &display);
+    static QString socketFileName(const QString &caption, const QString &display);
 
     // What a later start sends, and what the running copy answers once it
     // has made the foreground request.
-    static const QByteArray ShowRequest;
-    static const QByteArray ShowAnswer;
+    static const QByteArray showRequest;
+    static const QByteArray showAnswer;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool OpenRuntimeDirectory();
-    bool AskRunningCopy(const QDeadlineTimer &deadline) const;
-    void Serve(QLocalSocket *client);
-    void BringWindowForward();
-    void StopListening();
-    void GiveUpLock();
+    bool openRuntimeDirectory();
+    bool askRunningCopy(const QDeadlineTimer &deadline) const;
+    void serve(QLocalSocket *client);
+    void bringWindowForward();
+    void stopListening();
+    void giveUpLock();
 
     QString lockName_;
     QString socketName_;
     QString directory_;
-    int directoryFd_ = -1;
-    int lockFd_ = -1;
+    FileDescriptor directoryFd_;
+    FileDescriptor lockFd_;  // its lock goes with it
     bool running_ = false;
     bool forwardPending_ = false;
     QLocalServer *server_ = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -10,14 +12,16 @@ class QSocketNotifier;
 // OnDestroy runs and the exit code is 0. Outside the loop the signal waits
 // for the next box or the loop. One at a time; the signals get their default
 // action back when it goes.
-class TTerminationSignals : public QObject {
+class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    explicit TTerminationSignals(QObject *parent = nullptr);
-    ~TTerminationSignals() override;
+    explicit TerminationSignals(QObject *parent = nullptr);
+    ~TerminationSignals() override;
 
 private:
-    void Terminate();
+    void terminateApplication();
 
+    FileDescriptor readEnd_;
+    FileDescriptor writeEnd_;
     QSocketNotifier *notifier_ = nullptr;
 };

@@ -10,8 +10,6 @@
 #include <QIcon>
 #include <QStringBuilder>
 
-#include <functional>
-
 TForm1 *Form1 = nullptr;
 
 namespace {
@@ -57,30 +55,32 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
 
 void TForm1::BindEvents()
 {
-    using namespace std::placeholders;
-    OnCreate = std::bind(&TForm1::FormCreate, this, _1);
-    OnDestroy = std::bind(&TForm1::FormDestroy, this, _1);
-    OnActivate = std::bind(&TForm1::FormActivate, this, _1);
-    OnResize = std::bind(&TForm1::FormResize, this, _1);
-    DBGrid1->OnDrawColumnCell = std::bind(&TForm1::DBGrid1DrawColumnCell, this, _1, _2, _3, _4, _5);
-    DBGrid1->OnTitleClick = std::bind(&TForm1::DBGrid1TitleClick, this, _1);
-    Label8->OnClick = std::bind(&TForm1::Label8Click, this, _1);
-    Label9->OnClick = std::bind(&TForm1::Label9Click, this, _1);
-    Label10->OnClick = std::bind(&TForm1::Label10Click, this, _1);
-    Label11->OnClick = std::bind(&TForm1::Label11Click, this, _1);
-    Label12->OnClick = std::bind(&TForm1::Label12Click, this, _1);
-    Edit1->OnChange = std::bind(&TForm1::Edit1Change, this, _1);
-    Edit2->OnChange = std::bind(&TForm1::Edit2Change, this, _1);
-    Edit3->OnChange = std::bind(&TForm1::Edit3Change, this, _1);
-    Edit4->OnChange = std::bind(&TForm1::Edit4Change, this, _1);
-    Edit5->OnChange = std::bind(&TForm1::Edit5Change, this, _1);
-    Edit6->OnChange = std::bind(&TForm1::Edit5Change, this, _1);
-    Edit1->OnKeyPress = std::bind(&TForm1::Edit1KeyPress, this, _1, _2);
-    Edit2->OnKeyPress = std::bind(&TForm1::Edit2KeyPress, this, _1, _2);
-    Edit3->OnKeyPress = std::bind(&TForm1::Edit3KeyPress, this, _1, _2);
-    Edit4->OnKeyPress = std::bind(&TForm1::Edit4KeyPress, this, _1, _2);
-    Edit5->OnKeyPress = std::bind(&TForm1::Edit5KeyPress, this, _1, _2);
-    Edit6->OnKeyPress = std::bind(&TForm1::Edit6KeyPress, this, _1, _2);
+    OnCreate = [this](QObject *Sender) { FormCreate(Sender); };
+    OnDestroy = [this](QObject *Sender) { FormDestroy(Sender); };
+    OnActivate = [this](QObject *Sender) { FormActivate(Sender); };
+    OnResize = [this](QObject *Sender) { FormResize(Sender); };
+    DBGrid1->OnDrawColumnCell = [this](QObject *Sender, const QRect &Rect, int DataCol, TColumn *Column,
+                                       TGridDrawState State) {
+        DBGrid1DrawColumnCell(Sender, Rect, DataCol, Column, State);
+    };
+    DBGrid1->OnTitleClick = [this](TColumn *Column) { DBGrid1TitleClick(Column); };
+    Label8->OnClick = [this](QObject *Sender) { Label8Click(Sender); };
+    Label9->OnClick = [this](QObject *Sender) { Label9Click(Sender); };
+    Label10->OnClick = [this](QObject *Sender) { Label10Click(Sender); };
+    Label11->OnClick = [this](QObject *Sender) { Label11Click(Sender); };
+    Label12->OnClick = [this](QObject *Sender) { Label12Click(Sender); };
+    Edit1->OnChange = [this](QObject *Sender) { Edit1Change(Sender); };
+    Edit2->OnChange = [this](QObject *Sender) { Edit2Change(Sender); };
+    Edit3->OnChange = [this](QObject *Sender) { Edit3Change(Sender); };
+    Edit4->OnChange = [this](QObject *Sender) { Edit4Change(Sender); };
+    Edit5->OnChange = [this](QObject *Sender) { Edit5Change(Sender); };
+    Edit6->OnChange = [this](QObject *Sender) { Edit5Change(Sender); };
+    Edit1->OnKeyPress = [this](QObject *Sender, QChar &Key) { Edit1KeyPress(Sender, Key); };
+    Edit2->OnKeyPress = [this](QObject *Sender, QChar &Key) { Edit2KeyPress(Sender, Key); };
+    Edit3->OnKeyPress = [this](QObject *Sender, QChar &Key) { Edit3KeyPress(Sender, Key); };
+    Edit4->OnKeyPress = [this](QObject *Sender, QChar &Key) { Edit4KeyPress(Sender, Key); };
+    Edit5->OnKeyPress = [this](QObject *Sender, QChar &Key) { Edit5KeyPress(Sender, Key); };
+    Edit6->OnKeyPress = [this](QObject *Sender, QChar &Key) { Edit6KeyPress(Sender, Key); };
 }
 
 void TForm1::Edit1Change(QObject *) { FindfClick(); }
