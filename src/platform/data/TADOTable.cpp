@@ -118,11 +118,21 @@ void TADOTable::OpenDatabase()
         cannotOpen(errno == EWOULDBLOCK ? QStringLiteral("the file is being written by another process")
                                         : QString::fromLocal8Bit(std::strerror(errno)));
 
-    const int flags = connection.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // Each connection is used by one thread at a time: SQLite's own locking would only cost.
+    const int flags = (connection.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     // "./" keeps a relative name from being read as an URI or a special name.
     const QByteArray sqlitePath = QFileInfo(path).isRelative() ? "./" + nativePath : nativePath;
-    if (sqlite3_open_v2(sqlitePath.constData(), &db_, flags, nullptr) != SQLITE_OK)
-        cannotOpen(QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    // The snapshot's readers open theirs the same way.
+    const auto connect = [&] {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(sqlitePath.constData(), &db, flags, nullptr) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+            sqlite3_close_v2(db);
+            cannotOpen(why);
+        }
+        return db;
+    };
+    db_ = connect();
 
     const auto query = [&](const char *sql, const QString &parameter, auto &&eachRow) {
         sqlite3_stmt *stmt = nullptr;
@@ -168,7 +178,7 @@ void TADOTable::OpenDatabase()
             Fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3").arg(column->first, expected, actual));
         specs.push_back({column->first, field->DataType() == TFieldType::ftAutoInc ? Snapshot::Kind::Integer : Snapshot::Kind::Text});
     }
-    snapshot_ = Snapshot::Load(db_, table, specs);
+    snapshot_ = Snapshot::Load(db_, connect, table, specs);
 }
 
 void TADOTable::Release()
