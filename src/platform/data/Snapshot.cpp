@@ -223,14 +223,29 @@ std::pair<uint64_t, uint64_t> Head(std::u16string_view folded)
     return {head[0], head[1]};
 }
 
-// A hash of a short text from a few whole-word loads, and the standard one
-// for longer texts.
+// A hash of a text from whole words of it, multiplied and folded.
 uint64_t Hash(std::string_view text)
 {
     const size_t n = text.size();
-    if (n > 16)
-        return std::hash<std::string_view>{}(text);
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto mix = [](uint64_t x, uint64_t y) {
+        const unsigned __int128 m = (unsigned __int128)x * y;
+        return uint64_t(m) ^ uint64_t(m >> 64);
+    };
+    if (n > 16) {
+        uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            uint64_t x, y;
+            std::memcpy(&x, p + i, 8);
+            std::memcpy(&y, p + i + 8, 8);
+            h = mix(x ^ 0x2d358dccaa6c78a5ull ^ h, y ^ 0x8bb84b93962eacc9ull);
+        }
+        uint64_t x, y;
+        std::memcpy(&x, p + n - 16, 8);
+        std::memcpy(&y, p + n - 8, 8);
+        return mix(x ^ 0x2d358dccaa6c78a5ull ^ h, y ^ 0x8bb84b93962eacc9ull);
+    }
     uint64_t a = 0, b = 0;
     if (n >= 8) {
         std::memcpy(&a, p, 8);
@@ -244,49 +259,90 @@ uint64_t Hash(std::string_view text)
     } else if (n > 0) {
         a = uint64_t(p[0]) << 16 | uint64_t(p[n / 2]) << 8 | p[n - 1];
     }
-    const unsigned __int128 m = (unsigned __int128)(a ^ 0x2d358dccaa6c78a5ull) * (b ^ 0x8bb84b93962eacc9ull ^ n);
-    return uint64_t(m) ^ uint64_t(m >> 64);
+    return mix(a ^ 0x2d358dccaa6c78a5ull, b ^ 0x8bb84b93962eacc9ull ^ n);
 }
 
-// UTF-8 made of ASCII and the Cyrillic letters U+0400..U+045F decodes to as
-// many UTF-16 units as it has letters, and folds as QString::toCaseFolded()
-// folds it: the capitals A..Z, U+0400..U+040F and U+0410..U+042F to their
-// small letters. These read it without making a QString; false for any
-// other text.
-template <typename Each> bool ForEachPlainUnit(std::string_view text, Each &&each)
+// Folds UTF-8 made of ASCII and the Cyrillic letters U+0400..U+045F without
+// making a QString, as QString::toCaseFolded() folds it: the capitals A..Z,
+// U+0400..U+040F and U+0410..U+042F become their small letters. Writes at
+// most text.size() units and returns how many; -1 for any other text.
+ptrdiff_t FoldPlain(std::string_view text, char16_t *out)
 {
+    char16_t *const start = out;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = uint8_t(text[i]);
         char16_t unit;
         if (c < 0x80) {
-            unit = c;
-        } else if ((c == 0xD0 || c == 0xD1) && i + 1 < text.size() && (uint8_t(text[i + 1]) & 0xC0) == 0x80) {
-            unit = char16_t(((c & 0x1F) << 6) | (uint8_t(text[++i]) & 0x3F));
-            if (unit > 0x045F)
-                return false;
-        } else {
-            return false;
+            *out++ = char16_t(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+            continue;
         }
-        each(unit);
+        if ((c != 0xD0 && c != 0xD1) || i + 1 == text.size() || (uint8_t(text[i + 1]) & 0xC0) != 0x80)
+            return -1;
+        unit = char16_t(((c & 0x1F) << 6) | (uint8_t(text[++i]) & 0x3F));
+        if (unit > 0x045F)
+            return -1;
+        if (unit <= 0x040F)
+            unit += 0x50;
+        else if (unit <= 0x042F)
+            unit += 0x20;
+        *out++ = unit;
     }
-    return true;
+    return out - start;
 }
 
-bool AppendFoldedPlain(std::string_view text, std::u16string &folded)
+// Texts in UTF-16 with a number each, sorted by SortTexts.
+struct NumberedText {
+    const char16_t *units;
+    uint32_t size;
+    uint32_t number;
+    // The unit at depth, one above its value, and 0 past the end: a text sorts before its extensions.
+    int UnitAt(size_t depth) const { return depth < size ? int(units[depth]) + 1 : 0; }
+    std::u16string_view From(size_t depth) const { return {units + std::min<size_t>(depth, size), size - std::min<size_t>(depth, size)}; }
+};
+
+// Sorts texts in the order of their units, all equal before `depth`: a
+// three-way radix quicksort, quick on texts that begin alike (surnames and
+// their initials). Runs of equal texts go to tie(first, count) to be put in
+// order by something else.
+template <typename Tie> void SortTexts(NumberedText *a, size_t n, size_t depth, Tie &&tie, int levels = 0)
 {
-    const size_t mark = folded.size();
-    const bool plain = ForEachPlainUnit(text, [&](char16_t unit) {
-        if (unit >= u'A' && unit <= u'Z')
-            unit += 0x20;
-        else if (unit >= 0x0400 && unit <= 0x040F)
-            unit += 0x50;
-        else if (unit >= 0x0410 && unit <= 0x042F)
-            unit += 0x20;
-        folded.push_back(unit);
-    });
-    if (!plain)
-        folded.resize(mark);
-    return plain;
+    while (n > 1) {
+        if (n < 16 || levels > 48) {
+            std::sort(a, a + n, [&](const NumberedText &x, const NumberedText &y) { return x.From(depth) < y.From(depth); });
+            for (size_t i = 0; i < n;) {
+                size_t j = i + 1;
+                while (j < n && a[j].From(depth) == a[i].From(depth))
+                    ++j;
+                if (j - i > 1)
+                    tie(a + i, j - i);
+                i = j;
+            }
+            return;
+        }
+        const int x = a[0].UnitAt(depth), y = a[n / 2].UnitAt(depth), z = a[n - 1].UnitAt(depth);
+        const int pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
+        size_t lt = 0, i = 0, gt = n;
+        while (i < gt) {
+            const int unit = a[i].UnitAt(depth);
+            if (unit < pivot)
+                std::swap(a[lt++], a[i++]);
+            else if (unit > pivot)
+                std::swap(a[i], a[--gt]);
+            else
+                ++i;
+        }
+        SortTexts(a, lt, depth, tie, levels + 1);
+        SortTexts(a + gt, n - gt, depth, tie, levels + 1);
+        a += lt;
+        n = gt - lt;
+        if (pivot == 0) {
+            if (n > 1)
+                tie(a, n);
+            return;
+        }
+        ++depth;
+        ++levels;
+    }
 }
 
 // The distinct texts of one column that one reader met, numbered as they
@@ -304,7 +360,6 @@ struct Dictionary {
 
     std::u16string folded;  // per number
     std::vector<uint32_t> foldedStarts;
-    std::vector<uint32_t> units;  // per number, the length of its text in UTF-16
     std::vector<std::pair<uint64_t, uint64_t>> heads;  // per place
     std::vector<uint32_t> numberAt, rowsAt;             // per place
     std::vector<uint32_t> place;                        // per number
@@ -316,17 +371,6 @@ struct Dictionary {
     }
     std::u16string_view FoldedOf(uint32_t n) const { return Slice(folded, foldedStarts, n); }
     std::u16string_view FoldedAt(uint32_t i) const { return FoldedOf(numberAt[i]); }
-
-    // Writes the text at place i, units[numberAt[i]] units of it.
-    void DecodeAt(uint32_t i, char16_t *out) const
-    {
-        const std::string_view text = Utf8(numberAt[i]);
-        char16_t *next = out;
-        if (!ForEachPlainUnit(text, [&](char16_t unit) { *next++ = unit; })) {
-            const QString value = QString::fromUtf8(text.data(), qsizetype(text.size()));
-            std::copy(value.utf16(), value.utf16() + value.size(), out);
-        }
-    }
 
     uint32_t Add(std::string_view utf8)
     {
@@ -372,35 +416,36 @@ struct Dictionary {
         folded.reserve(arena.size());
         foldedStarts.reserve(size_t(count) + 1);
         foldedStarts.assign(1, 0);
-        units.resize(count);
-        struct Entry {
-            std::pair<uint64_t, uint64_t> head;
-            uint32_t number;
-        };
-        std::vector<Entry> order(count);
         for (uint32_t n = 0; n < count; ++n) {
             const std::string_view text = Utf8(n);
-            if (AppendFoldedPlain(text, folded)) {
-                units[n] = uint32_t(folded.size() - foldedStarts.back());
+            const size_t at = folded.size();
+            folded.resize(at + text.size());
+            const ptrdiff_t units = FoldPlain(text, folded.data() + at);
+            if (units >= 0) {
+                folded.resize(at + size_t(units));
             } else {
-                QString value = QString::fromUtf8(text.data(), qsizetype(text.size()));
-                units[n] = uint32_t(value.size());
-                folded += View(std::move(value).toCaseFolded());
+                folded.resize(at);
+                folded += View(QString::fromUtf8(text.data(), qsizetype(text.size())).toCaseFolded());
             }
             if (folded.size() > 0xFFFFFFFFu)
                 FailTooLarge();
             foldedStarts.push_back(uint32_t(folded.size()));
-            order[n] = {Head(FoldedOf(n)), n};
         }
-        std::sort(order.begin(), order.end(), [&](const Entry &a, const Entry &b) {
-            return a.head != b.head ? a.head < b.head : CompareNumbers(*this, a.number, *this, b.number) < 0;
+        std::vector<NumberedText> order(count);
+        for (uint32_t n = 0; n < count; ++n)
+            order[n] = {folded.data() + foldedStarts[n], foldedStarts[n + 1] - foldedStarts[n], n};
+        // Equal folded texts in the order of the texts themselves.
+        SortTexts(order.data(), count, 0, [&](NumberedText *first, size_t n) {
+            std::sort(first, first + n, [&](const NumberedText &a, const NumberedText &b) {
+                return CompareNumbers(*this, a.number, *this, b.number) < 0;
+            });
         });
         heads.resize(count);
         numberAt.resize(count);
         rowsAt.resize(count);
         place.resize(count);
         for (uint32_t i = 0; i < count; ++i) {
-            heads[i] = order[i].head;
+            heads[i] = Head(FoldedOf(order[i].number));
             numberAt[i] = order[i].number;
             rowsAt[i] = rows[order[i].number];
             place[order[i].number] = i;
@@ -463,10 +508,10 @@ struct Snapshot::Column {
     Array<int64_t> numbers;
     std::vector<uint8_t> isNull;
 
-    // Text columns: the value number of each row, and per number its text, its
-    // folded text and the running count of rows.
+    // Text columns: the value number of each row, and per number its text (as
+    // read, in UTF-8), its folded text and the running count of rows.
     Array<uint32_t> ids;
-    Array<char16_t> values;
+    Array<char> values;
     std::vector<uint32_t> valueStarts{0};
     Array<char16_t> folded;
     std::vector<uint32_t> foldedStarts{0};
@@ -478,14 +523,15 @@ struct Snapshot::Column {
     std::vector<uint32_t> sortedPositions;
 
     uint32_t ValueCount() const { return uint32_t(valueStarts.size() - 1); }
-    std::u16string_view Value(uint32_t id) const { return Slice(values, valueStarts, id); }
+    QString Value(uint32_t id) const
+    {
+        return QString::fromUtf8(values.data() + valueStarts[id], qsizetype(valueStarts[id + 1] - valueStarts[id]));
+    }
     std::u16string_view Folded(uint32_t id) const { return Slice(folded, foldedStarts, id); }
     QString Text(uint32_t row) const
     {
-        if (kind == Kind::Text) {
-            const std::u16string_view value = Value(ids[row]);
-            return QString(reinterpret_cast<const QChar *>(value.data()), qsizetype(value.size()));
-        }
+        if (kind == Kind::Text)
+            return Value(ids[row]);
         return (!isNull.empty() && isNull[row]) ? QString() : QString::number(numbers[row]);
     }
 
@@ -591,19 +637,22 @@ void ReadRows(sqlite3 *db, sqlite3_stmt *stmt, const std::vector<Snapshot::Colum
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (size_t c = 0; c < n; ++c) {
-            const int i = int(c);
+            // The column's value itself, read through the calls for values: the
+            // same conversions as the column calls', without their checks for
+            // another thread, which no connection here has.
+            sqlite3_value *value = sqlite3_column_value(stmt, int(c));
             if (columns[c].kind == Snapshot::Kind::Integer) {
-                const bool null = sqlite3_column_type(stmt, i) == SQLITE_NULL;
+                const bool null = sqlite3_value_type(value) == SQLITE_NULL;
                 std::vector<uint8_t> &nulls = chunk.isNull[c];
                 if (null && nulls.empty())
                     nulls.resize(chunk.numbers[c].size(), 0);
                 if (!nulls.empty())
                     nulls.push_back(null);
-                chunk.numbers[c].push_back(sqlite3_column_int64(stmt, i));
+                chunk.numbers[c].push_back(sqlite3_value_int64(value));
             } else {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+                const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
                 chunk.ids[c].push_back(dictionaries[c].Add(
-                    text ? std::string_view(text, size_t(sqlite3_column_bytes(stmt, i))) : std::string_view()));
+                    text ? std::string_view(text, size_t(sqlite3_value_bytes(value))) : std::string_view()));
             }
         }
         if (++chunk.rows == 0xFFFFFFFFu)
@@ -621,9 +670,9 @@ struct ColumnMerge {
         std::vector<std::pair<unsigned, uint32_t>> values;    // reader and place, one per value of the part
         std::vector<uint32_t> rows;                           // per value of the part
         std::vector<std::pair<uint32_t, uint32_t>> segments;  // per reader, the stretch of its values
-        size_t units = 0, foldedUnits = 0;                    // the length of the part's texts
+        size_t bytes = 0, foldedUnits = 0;                    // the length of the part's texts
         uint32_t first = 0;                                   // the number of its first value in the column
-        size_t unitsBefore = 0, foldedUnitsBefore = 0;        // the column's text before it
+        size_t bytesBefore = 0, foldedUnitsBefore = 0;        // the column's text before it
         uint64_t rowsBefore = 0;
     };
     static constexpr size_t kValuesPerPart = 2048;
@@ -693,7 +742,7 @@ struct ColumnMerge {
         // Few readers: the least of their next values is found by looking at
         // each, and every reader holding it moves on at once.
         std::vector<size_t> same;
-        while (!cursors.empty()) {
+        while (cursors.size() > 1) {
             auto head = cursors[0].dictionary->heads[cursors[0].at];
             for (size_t i = 1; i < cursors.size(); ++i)
                 head = std::min(head, cursors[i].dictionary->heads[cursors[i].at]);
@@ -712,7 +761,7 @@ struct ColumnMerge {
             }
             const Cursor &least = cursors[same[0]];
             part.values.emplace_back(least.reader, least.at);
-            part.units += least.dictionary->units[least.dictionary->numberAt[least.at]];
+            part.bytes += least.dictionary->Utf8(least.dictionary->numberAt[least.at]).size();
             part.foldedUnits += least.dictionary->FoldedAt(least.at).size();
             uint32_t rows = 0;
             for (const size_t i : same) {
@@ -724,32 +773,42 @@ struct ColumnMerge {
             part.rows.push_back(rows);
             std::erase_if(cursors, [](const Cursor &c) { return c.at == c.end; });
         }
+        // The last reader's values follow as they are.
+        for (Cursor &c : cursors) {
+            for (; c.at < c.end; ++c.at) {
+                part.values.emplace_back(c.reader, c.at);
+                part.rows.push_back(c.dictionary->rowsAt[c.at]);
+                part.bytes += c.dictionary->Utf8(c.dictionary->numberAt[c.at]).size();
+                part.foldedUnits += c.dictionary->FoldedAt(c.at).size();
+                finalAt[c.reader][c.at] = uint32_t(part.values.size() - 1);
+            }
+        }
     }
 
     // Once every part is merged: where each part's values go in the column.
     void Place(Snapshot::Column &column)
     {
-        size_t values = 0, units = 0, foldedUnits = 0;
+        size_t values = 0, bytes = 0, foldedUnits = 0;
         uint64_t rows = 0;
         for (Part &part : parts) {
             part.first = uint32_t(values);
-            part.unitsBefore = units;
+            part.bytesBefore = bytes;
             part.foldedUnitsBefore = foldedUnits;
             part.rowsBefore = rows;
             values += part.rows.size();
-            units += part.units;
+            bytes += part.bytes;
             foldedUnits += part.foldedUnits;
             for (const uint32_t r : part.rows)
                 rows += r;
         }
-        if (values >= 0xFFFFFFFFu || units > 0xFFFFFFFFu || foldedUnits > 0xFFFFFFFFu)
+        if (values >= 0xFFFFFFFFu || bytes > 0xFFFFFFFFu || foldedUnits > 0xFFFFFFFFu)
             FailTooLarge();
-        column.values.resize(units);
+        column.values.resize(bytes);
         column.folded.resize(foldedUnits);
         column.valueStarts.resize(values + 1);
         column.foldedStarts.resize(values + 1);
         column.rowsBefore.resize(values + 1);
-        column.valueStarts[values] = uint32_t(units);
+        column.valueStarts[values] = uint32_t(bytes);
         column.foldedStarts[values] = uint32_t(foldedUnits);
         column.rowsBefore[values] = uint32_t(rows);
     }
@@ -757,18 +816,19 @@ struct ColumnMerge {
     void CopyPart(size_t p, Snapshot::Column &column)
     {
         Part &part = parts[p];
-        size_t units = part.unitsBefore, foldedUnits = part.foldedUnitsBefore;
+        size_t bytes = part.bytesBefore, foldedUnits = part.foldedUnitsBefore;
         uint64_t rows = part.rowsBefore;
         for (size_t i = 0; i < part.values.size(); ++i) {
             const auto [reader, at] = part.values[i];
             const Dictionary &d = *inputs[reader];
             const std::u16string_view folded = d.FoldedAt(at);
-            column.valueStarts[part.first + i] = uint32_t(units);
+            column.valueStarts[part.first + i] = uint32_t(bytes);
             column.foldedStarts[part.first + i] = uint32_t(foldedUnits);
             column.rowsBefore[part.first + i] = uint32_t(rows);
-            d.DecodeAt(at, column.values.data() + units);
+            const std::string_view value = d.Utf8(d.numberAt[at]);
+            std::copy(value.begin(), value.end(), column.values.begin() + ptrdiff_t(bytes));
             std::copy(folded.begin(), folded.end(), column.folded.begin() + ptrdiff_t(foldedUnits));
-            units += d.units[d.numberAt[at]];
+            bytes += value.size();
             foldedUnits += folded.size();
             rows += part.rows[i];
         }
@@ -1011,6 +1071,13 @@ std::vector<uint32_t> CollationRanks(const Snapshot::Column &column)
 {
     constexpr uint32_t kBlock = 256;
     const uint32_t count = column.ValueCount();
+    // Texts of digits alone (telephone numbers) sort by the collation as by
+    // their characters, one digit after the other: the order the values have.
+    if (std::all_of(column.values.begin(), column.values.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::vector<uint32_t> rank(count);
+        std::iota(rank.begin(), rank.end(), 0u);
+        return rank;
+    }
     const size_t blocks = (size_t(count) + kBlock - 1) / kBlock;
     const unsigned threads = unsigned(std::clamp<size_t>(blocks / 4, 1, ThreadBudget()));
     const auto eachOfBlock = [&](size_t b, auto &&each) {
@@ -1033,9 +1100,7 @@ std::vector<uint32_t> CollationRanks(const Snapshot::Column &column)
             if (!collator)
                 collator.emplace(QLocale(QLocale::Russian, QLocale::Russia));
             eachOfBlock(b, [&](uint32_t id) {
-                const std::u16string_view value = column.Value(id);
-                keys[id].emplace(collator->sortKey(
-                    QString::fromRawData(reinterpret_cast<const QChar *>(value.data()), qsizetype(value.size()))));
+                keys[id].emplace(collator->sortKey(column.Value(id)));
             });
         });
         team.Wait();

@@ -41,6 +41,10 @@ QString FieldKind(TFieldType type) { return type == TFieldType::ftAutoInc ? QStr
 TADOTable::TADOTable(QObject *owner) : QObject(owner)
 {
     // Without its engine the table cannot exist at all: the window cannot be built.
+    // Nothing reads SQLite's memory statistics: keeping them would take one
+    // lock for every allocation of every connection, the snapshot's readers'
+    // included. Too late once the engine runs, which is then no harm.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     if (sqlite3_initialize() != SQLITE_OK)
         throw EDatabaseError(QStringLiteral("The SQLite database engine cannot be initialised"));
 }
