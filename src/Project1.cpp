@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 namespace {
 
 // Must stay the main window's caption: a running copy is found by it.
@@ -29,6 +31,10 @@ const QString kSingleCopyCaption = QStringLiteral("Vekora3 Телефонный 
 
 int main(int argc, char *argv[])
 {
+    // Opening the directory allocates from many threads at once. Each gets its
+    // heap set up in one step rather than grown page by page, every growth
+    // stopping all the process's threads on the memory map's lock.
+    mallopt(M_TOP_PAD, 8 << 20);
     TSingleCopyGuard singleCopy(kSingleCopyCaption);
     if (!singleCopy.Claim())
         return 0;

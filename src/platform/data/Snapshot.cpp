@@ -879,6 +879,11 @@ std::unique_ptr<Snapshot> Snapshot::Load(sqlite3 *db, const Connect &connect, co
     std::vector<std::pair<size_t, size_t>> parts;  // column, part
     std::vector<uint64_t> offsets(chunks.size() + 1, 0);
 
+    // Every page is read once: a few pages of cache are all a reader needs.
+    const auto smallCache = [](sqlite3 *connection) {
+        sqlite3_exec(connection, "PRAGMA cache_size = 16", nullptr, nullptr, nullptr);
+    };
+    smallCache(db);
     Team::Run(readers, [&](Team &team, unsigned reader) {
         // Each reader reads ranges through a connection of its own.
         {
@@ -891,6 +896,7 @@ std::unique_ptr<Snapshot> Snapshot::Load(sqlite3 *db, const Connect &connect, co
                 try {
                     own.reset(connect());
                     connection = own.get();
+                    smallCache(connection);
                     stmt = Prepare(connection, rangedSql);
                     rows = stmt.get();
                 } catch (...) {
