@@ -1150,6 +1150,10 @@ std::vector<uint32_t> CollationRanks(const Snapshot::Column &column)
             ranksIn[b] = first == last ? 0 : ranks + 1;
         });
         team.Wait();
+        // The keys go where they were made, at once, rather than one by one here after.
+        team.Take(blocks, [&](size_t b) { eachOfBlock(b, [&](uint32_t id) { keys[id].reset(); }); });
+        collators[worker].reset();
+        team.Wait();
     });
     // The ranks of a bucket come after those of the buckets before it.
     uint32_t shift = 0;
