@@ -297,7 +297,11 @@ struct NumberedText {
     uint32_t number;
     // The unit at depth, one above its value, and 0 past the end: a text sorts before its extensions.
     int UnitAt(size_t depth) const { return depth < size ? int(units[depth]) + 1 : 0; }
-    std::u16string_view From(size_t depth) const { return {units + std::min<size_t>(depth, size), size - std::min<size_t>(depth, size)}; }
+    std::u16string_view From(size_t depth) const
+    {
+        const size_t skip = std::min<size_t>(depth, size);
+        return {units + skip, size - skip};
+    }
 };
 
 // Sorts texts in the order of their units, all equal before `depth`: a
