@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -45,7 +46,7 @@ QTextStream &Out()
 struct Targets {
     std::optional<double> filter = {};       // seconds, one filter and count
     std::optional<double> filterRatio = {};  // SQLite's scan over ours, at least
-    std::optional<double> open = {};
+    std::optional<double> firstSort = {};
     std::optional<double> repeatedSort = {};
 };
 
@@ -211,6 +212,9 @@ QString SortText(const QString &column) { return column + u" ASC"_s; }
 const QString broadFilter = FilterText({u"К"_s});
 const QString narrowFilter = FilterText({u"Кузнец"_s});
 
+// Opening takes at most as long as SQLite's own full read of the table.
+constexpr double kOpenRatio = 1.0;
+
 const Budget openBudget{.minRuns = 21, .maxRuns = 201, .seconds = 1.0, .maxSeconds = 15.0};
 const Budget filterBudget{.minRuns = 101, .maxRuns = 5001, .seconds = 0.3, .maxSeconds = 5.0};
 const Budget sqliteBudget{.minRuns = 21, .maxRuns = 1001, .seconds = 0.5, .maxSeconds = 8.0};
@@ -226,6 +230,43 @@ std::unique_ptr<TADOTable> OpenTable(const QString &path)
 
 QString MedianAndMin(const Stats &s) { return Duration(s.median) + u" ("_s + Duration(s.min) + u")"_s; }
 
+// SQLite's own full read, single-threaded, at its best: a fresh connection
+// to the unchanging file without mutexes, every row stepped through and
+// every column fetched (texts as text).
+double SqliteFullRead(const QString &path)
+{
+    return Seconds([&] {
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?immutable=1";
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr)
+            != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            throw BenchError("sqlite3_open_v2 failed for " + path.toStdString());
+        }
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT * FROM \"Общий\"", -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            throw BenchError("SELECT * failed");
+        }
+        const int columns = sqlite3_column_count(stmt);
+        qint64 bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) {
+                    bytes += sqlite3_column_int64(stmt, c) & 1;
+                } else {
+                    bytes += sqlite3_column_text(stmt, c) != nullptr;
+                    bytes += sqlite3_column_bytes(stmt, c);
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+        if (bytes == 0)
+            throw BenchError("SELECT * read nothing");
+    });
+}
+
 void BenchOpening(const Directory &directory, Verdicts &verdicts)
 {
     const qint64 before = ResidentBytes();
@@ -238,14 +279,20 @@ void BenchOpening(const Directory &directory, Verdicts &verdicts)
     Out() << "\n== " << Count(rows) << " entries: " << directory.path << " (" << Megabytes(QFileInfo(directory.path).size())
           << " on disk; the process grew by " << Megabytes(resident) << " when it opened)\n\n";
 
-    const Stats open = Measure(openBudget, [&] {
+    // In turns within each round, so that both meet the same conditions.
+    const std::vector<Stats> open = MeasureRounds(openBudget, 2, [&](std::span<double> timings) {
         const auto table = DirectoryFixture::MakeTable(directory.path);
-        return Seconds([&] { table->Open(); });
+        timings[0] = Seconds([&] { table->Open(); });
+        timings[1] = SqliteFullRead(directory.path);
     });
-    TextTable report({u"opening (Open, a fresh table each run)"_s, u"median"_s, u"min"_s, u"runs"_s, u"target"_s, u""_s});
-    report.Add({u"TADOTable::Open()"_s, Duration(open.median), Duration(open.min), QString::number(open.runs),
-                directory.targets.open ? u"≤ "_s + Duration(*directory.targets.open) : u"—"_s,
-                verdicts.Judge(directory.targets.open, open.median, false, Count(rows) + u": opening"_s)});
+    const double ratio = open[0].median / open[1].median;
+    TextTable report({u"opening (a fresh table or connection each run)"_s, u"median"_s, u"min"_s, u"runs"_s,
+                      u"ratio"_s, u"target"_s, u""_s});
+    report.Add({u"TADOTable::Open()"_s, Duration(open[0].median), Duration(open[0].min), QString::number(open[0].runs),
+                QString::number(ratio, 'f', 2) + u"×"_s, u"≤ "_s + QString::number(kOpenRatio, 'f', 2) + u"×"_s,
+                verdicts.Judge(kOpenRatio, ratio, false, Count(rows) + u": opening, ratio to SQLite's full read"_s)});
+    report.Add({u"SQLite: SELECT *, one thread, every column fetched"_s, Duration(open[1].median), Duration(open[1].min),
+                QString::number(open[1].runs), u"1.00×"_s, u""_s, u""_s});
     Out() << report.Print() << Qt::flush;
 }
 
@@ -330,9 +377,11 @@ void BenchSorts(const Directory &directory, Verdicts &verdicts)
 {
     // Each round opens fresh tables: the first sort by a column builds its order.
     const size_t columns = filterColumns.size();
+    qint64 entries = 0;
     const std::vector<Stats> first = MeasureRounds(firstSortBudget, 2 * columns, [&](std::span<double> timings) {
         {
             const auto table = OpenTable(directory.path);
+            entries = table->RecordCount();
             for (size_t c = 0; c < columns; ++c)
                 timings[c] = Seconds([&] { table->SetSort(SortText(filterColumns[c])); });
         }
@@ -344,16 +393,21 @@ void BenchSorts(const Directory &directory, Verdicts &verdicts)
     });
     Out() << "\nfirst sort: SetSort(\"column ASC\") on a freshly opened table, median (min) of " << first[0].runs
           << " rounds\n\n";
-    TextTable firstReport({u"column"_s, u"no filter"_s, broadFilter});
-    for (size_t c = 0; c < columns; ++c)
-        firstReport.Add({filterColumns[c], MedianAndMin(first[c]), MedianAndMin(first[columns + c])});
+    const Targets &t = directory.targets;
+    TextTable firstReport({u"column"_s, u"no filter"_s, broadFilter,
+                           t.firstSort ? u"≤ "_s + Duration(*t.firstSort) : u"target"_s});
+    for (size_t c = 0; c < columns; ++c) {
+        const double slower = std::max(first[c].median, first[columns + c].median);
+        firstReport.Add({filterColumns[c], MedianAndMin(first[c]), MedianAndMin(first[columns + c]),
+                         verdicts.Judge(t.firstSort, slower, false,
+                                        Count(entries) + u": first sort by "_s + filterColumns[c])});
+    }
     Out() << firstReport.Print() << Qt::flush;
 
     const auto table = OpenTable(directory.path);
     const QString a = SortText(filterColumns[0]), b = SortText(filterColumns[2]);
     table->SetSort(a);
     table->SetSort(b);
-    const Targets &t = directory.targets;
     TextTable repeated({u"filter in force"_s, u"rows"_s, u"median"_s, u"min"_s, u"runs"_s,
                         t.repeatedSort ? u"≤ "_s + Duration(*t.repeatedSort) : u"target"_s});
     for (const QString &filter : {QString(), broadFilter, narrowFilter}) {
@@ -407,7 +461,7 @@ int main(int argc, char **argv)
     try {
         Out() << "data layer benchmark (" << BENCH_BUILD_TYPE << " build, " << Affinity() << ")\n";
         std::vector<Directory> directories = {
-            {QStringLiteral(VEKORA_DIRECTORY_DB), {.filter = 0.1e-3, .filterRatio = 50, .open = 50e-3, .repeatedSort = 1e-3}},
+            {QStringLiteral(VEKORA_DIRECTORY_DB), {.filter = 0.1e-3, .filterRatio = 50, .firstSort = 10e-3, .repeatedSort = 1e-3}},
             {GeneratedDirectory(1'000'000), {.filter = 2e-3}},
         };
         if (huge)

@@ -10,6 +10,8 @@
 
 #include <csignal>
 
+#include <malloc.h>
+
 namespace {
 
 // Must stay the main window's caption: a running copy is found by it.
@@ -33,6 +35,10 @@ const QString kSingleCopyCaption = QStringLiteral("Vekora3 Телефонный 
 
 int main(int argc, char *argv[])
 {
+    // Opening the directory allocates from many threads at once. Each gets its
+    // heap set up in one step rather than grown page by page, every growth
+    // stopping all the process's threads on the memory map's lock.
+    mallopt(M_TOP_PAD, 8 << 20);
     // Under a file-size limit a write past it must fail, so that the copy of
     // the directory reports it, instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -4,6 +4,7 @@
 #include "support/DirectoryFixture.h"
 #include "Exceptions.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -11,6 +12,9 @@
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <numeric>
 
 #include <sys/file.h>
 #include <fcntl.h>
@@ -112,6 +116,123 @@ void Damaged(const QString &path, Damage damage)
 }
 
 const QString kClosed = QStringLiteral("ADOTable1: Cannot perform this operation on a closed dataset");
+
+const QStringList kColumns = {"Код", "ФАМИЛИЯ", "УЛИЦА", "ДОМ", "КВАРТИРА", "ТЕЛЕФОН", "ПРИМЕЧАНИЕ", "ДОЛЖНОСТЬ"};
+
+void Exec(sqlite3 *db, const QString &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(error);
+        sqlite3_free(error);
+        QFAIL(qPrintable(sql + ": " + text));
+    }
+}
+
+// A directory big enough to be read by several readers at once: the schema's
+// statements, then each row with its own Код, into `into`.
+void WriteBig(const QString &path, const QString &schema, const std::vector<std::pair<qint64, Row>> &rows,
+              const QString &into = QStringLiteral("Общий"))
+{
+    QFile::remove(path);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    Exec(db, schema);
+    Exec(db, QStringLiteral("BEGIN"));
+    sqlite3_stmt *insert = nullptr;
+    QStringList quoted;
+    for (const QString &c : kColumns)
+        quoted << '"' + c + '"';
+    const QByteArray sql =
+        QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)").arg(into, quoted.join(',')).toUtf8();
+    QCOMPARE(sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr), SQLITE_OK);
+    for (const auto &[code, row] : rows) {
+        sqlite3_reset(insert);
+        sqlite3_bind_int64(insert, 1, code);
+        for (int c = 0; c < 7; ++c) {
+            const QByteArray text = row[c].toUtf8();
+            if (row[c].isNull())
+                sqlite3_bind_null(insert, c + 2);
+            else
+                sqlite3_bind_text(insert, c + 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
+    }
+    sqlite3_finalize(insert);
+    Exec(db, QStringLiteral("COMMIT"));
+    sqlite3_close(db);
+}
+
+// Every row of the table as SQLite gives it to a plain query, in its order.
+std::vector<QStringList> RowsAsSqliteGivesThem(const QString &path)
+{
+    std::vector<QStringList> rows;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QStringList quoted;
+    for (const QString &c : kColumns)
+        quoted << '"' + c + '"';
+    const QByteArray sql = ("SELECT " + quoted.join(',') + " FROM \"Общий\"").toUtf8();
+    sqlite3_stmt *select = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &select, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < kColumns.size(); ++c)
+                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, c)),
+                                         sqlite3_column_bytes(select, c));
+            rows.push_back(row);
+        }
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return rows;
+}
+
+// Random directory texts: few letters, so that values repeat, of ASCII, of
+// Russian letters with Ё, of the other Cyrillic capitals that fold, and of a
+// few characters outside them all.
+class TextMaker {
+public:
+    explicit TextMaker(quint32 seed) : random_(seed) {}
+    QString Text(int maxLength, const QString &alphabet = QStringLiteral("аАбБёЁеЕЖжЋћЀѐaAbBzZ 0.1№ßİ"))
+    {
+        if (random_.bounded(40) == 0)
+            return QString();  // NULL
+        QString s;
+        for (int n = int(random_.bounded(maxLength + 1)); n > 0; --n)
+            s += alphabet.at(int(random_.bounded(alphabet.size())));
+        return s;
+    }
+    QString Digits(int maxLength) { return Text(maxLength, QStringLiteral("0123456789")); }
+    quint32 Bounded(quint32 n) { return random_.bounded(n); }
+
+private:
+    QRandomGenerator random_;
+};
+
+std::vector<std::pair<qint64, Row>> BigRows(int count, const std::function<qint64(int)> &code)
+{
+    TextMaker maker(20261220);
+    std::vector<std::pair<qint64, Row>> rows;
+    for (int i = 0; i < count; ++i) {
+        // A surname repeats now and then; telephone numbers are digits.
+        const QString surname = maker.Bounded(3) == 0 ? maker.Text(3) : maker.Text(14);
+        QString phone = maker.Digits(6);
+        if (phone.isNull())
+            phone = QStringLiteral("");
+        rows.push_back({code(i), {surname, maker.Text(5), maker.Text(2), maker.Text(2), phone, maker.Text(1),
+                                  maker.Text(8)}});
+    }
+    return rows;
+}
+
+const QString kColumnsDeclared = QStringLiteral(R"("Код" INTEGER PRIMARY KEY, "ФАМИЛИЯ" VARCHAR(60), "УЛИЦА" VARCHAR(60),
+    "ДОМ" VARCHAR(4), "КВАРТИРА" VARCHAR(4), "ТЕЛЕФОН" VARCHAR(6), "ПРИМЕЧАНИЕ" VARCHAR(2), "ДОЛЖНОСТЬ" VARCHAR(70))");
+
+QString TableSchema(const QString &name = QStringLiteral("Общий"), const QString &after = QString())
+{
+    return QStringLiteral("CREATE TABLE \"%1\" (%2)%3").arg(name, kColumnsDeclared, after);
+}
 
 }  // namespace
 
@@ -661,6 +782,153 @@ private slots:
             }
             QVERIFY2(ViewCodes(*table) == expected, qPrintable(filter));
         }
+    }
+
+    // A table big enough to be read in ranges at once, in each form SQLite
+    // may hold it: every entry in the order and with the texts of SQLite's
+    // own plain query, and the filters and a sort over it as in turn.
+    void shouldReadBigTableAsSqliteGivesIt_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("into");
+        QTest::addColumn<int>("spread");  // Код of entry i: i + 1, or spread apart around 0
+        const QString table = TableSchema();
+        QTest::newRow("rowid table") << table << "Общий" << 0;
+        QTest::newRow("rowids far apart, negative and at both ends") << table << "Общий" << 1;
+        QTest::newRow("table without rowid") << TableSchema(QStringLiteral("Общий"), QStringLiteral(" WITHOUT ROWID"))
+                                             << "Общий" << 1;
+        QTest::newRow("view in another order")
+            << TableSchema(QStringLiteral("base"),
+                           QStringLiteral("; CREATE VIEW \"Общий\" AS SELECT * FROM base ORDER BY \"ДОМ\", \"Код\" DESC"))
+            << "base" << 0;
+        // A column that the table does not read makes SQLite answer from the index.
+        QTest::newRow("index holding every column read")
+            << QStringLiteral("CREATE TABLE \"Общий\" (%1, \"ЗАМЕТКА\" TEXT); CREATE INDEX whole ON \"Общий\" "
+                              "(\"ДОЛЖНОСТЬ\", \"ФАМИЛИЯ\", \"УЛИЦА\", \"ДОМ\", \"КВАРТИРА\", \"ТЕЛЕФОН\", \"ПРИМЕЧАНИЕ\")")
+                   .arg(kColumnsDeclared)
+            << "Общий" << 0;
+    }
+    void shouldReadBigTableAsSqliteGivesIt()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QString, into);
+        QFETCH(int, spread);
+        constexpr int kEntries = 12000;
+        const auto rows = BigRows(kEntries, [&](int i) -> qint64 {
+            if (!spread)
+                return i + 1;
+            if (i == 0)
+                return std::numeric_limits<qint64>::min();
+            if (i == 1)
+                return std::numeric_limits<qint64>::max();
+            return (qint64(i) - kEntries / 2) * 1'000'000'007;
+        });
+        const QString path = dir_.filePath(QStringLiteral("big.db"));
+        WriteBig(path, schema, rows, into);
+        const std::vector<QStringList> expected = RowsAsSqliteGivesThem(path);
+        QCOMPARE(int(expected.size()), kEntries);
+
+        auto table = MakeTable(path);
+        table->Open();
+        QCOMPARE(table->RecordCount(), kEntries);
+        for (int i = 0; i < kEntries; ++i)
+            for (int c = 0; c < kColumns.size(); ++c)
+                if (table->ViewText(i, c) != expected[i][c])
+                    QFAIL(qPrintable(QStringLiteral("entry %1, %2: \"%3\", SQLite \"%4\"")
+                                         .arg(i).arg(kColumns[c], table->ViewText(i, c), expected[i][c])));
+
+        table->SetFiltered(true);
+        for (const auto &[column, prefix] : std::vector<std::pair<int, QString>>{
+                 {1, "е"}, {1, "Ё"}, {1, "ЖЖ"}, {1, "ЋЅ"}, {2, "ѐ"}, {4, "12"}, {7, "№"}, {1, "ss"}, {6, "Z"}}) {
+            table->SetFilter(kColumns[column] + " like '" + prefix + "%'");
+            QList<int> expectedCodes;
+            for (const QStringList &row : expected)
+                if (row[column].toCaseFolded().startsWith(prefix.toCaseFolded()))
+                    expectedCodes << row[0].toInt();
+            QVERIFY2(ViewCodes(*table) == expectedCodes, qPrintable(table->Filter()));
+        }
+    }
+
+    // The first sort by a column is made on several threads for a big table:
+    // the order is the collation's, equal values in stored order, for texts
+    // of digits alone (telephone numbers) as for any others.
+    void shouldSortBigTableByTheCollation_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::newRow("surnames") << 1;
+        QTest::newRow("telephone numbers, digits alone") << 5;
+        QTest::newRow("positions, few distinct") << 7;
+    }
+    void shouldSortBigTableByTheCollation()
+    {
+        QFETCH(int, column);
+        constexpr int kEntries = 9000;
+        const QString path = dir_.filePath(QStringLiteral("sorted.db"));
+        WriteBig(path, TableSchema(), BigRows(kEntries, [](int i) { return i + 1; }));
+        const std::vector<QStringList> rows = RowsAsSqliteGivesThem(path);
+        std::vector<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return collator.compare(rows[a][column], rows[b][column]) < 0; });
+        QList<int> expected;
+        for (const int i : order)
+            expected << rows[i][0].toInt();
+
+        auto table = MakeTable(path);
+        table->Open();
+        table->SetSort(kColumns[column] + " ASC");
+        QCOMPARE(ViewCodes(*table), expected);
+    }
+
+    // Every character that the snapshot folds without Qt, and a few that Qt
+    // folds in its own way: "like" finds what folding with Qt finds.
+    void shouldFoldAsQtFolds()
+    {
+        QString characters;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            if (c != u'\'' && c != u'%' && c != u'*')
+                characters += QChar(c);
+        for (char16_t c = 0x0400; c <= 0x045F; ++c)
+            characters += QChar(c);
+        characters += QStringLiteral("ßİıſµΣςǄǅǆ№ҐґӁ");
+        std::vector<Row> rows;
+        for (const QChar c : characters)
+            rows.push_back({QString(c) + u'x', "", "", "", "", "", ""});
+        const QString path = dir_.filePath(QStringLiteral("letters.db"));
+        Write(path, rows);
+        auto table = MakeTable(path);
+        table->Open();
+        table->SetFiltered(true);
+        for (const QChar c : characters) {
+            table->SetFilter(QStringLiteral("ФАМИЛИЯ like '%1%'").arg(c));
+            QList<int> expected;
+            for (int r = 0; r < int(rows.size()); ++r)
+                if (rows[r][0].toCaseFolded().startsWith(QString(c).toCaseFolded()))
+                    expected << r + 1;
+            QVERIFY2(ViewCodes(*table) == expected, qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QChar(u'0'))));
+        }
+    }
+
+    // A page that cannot be read, wherever it lies and whichever reader meets
+    // it: the opening fails with SQLite's text and the table stays closed.
+    void shouldFailOpeningWhenAPageCannotBeRead()
+    {
+        const QString path = dir_.filePath(QStringLiteral("damaged.db"));
+        WriteBig(path, TableSchema(), BigRows(12000, [](int i) { return i + 1; }));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 pages = file.size() / 4096;
+        QVERIFY(pages > 20);
+        QVERIFY(file.seek(pages / 2 * 4096));
+        QCOMPARE(file.write(QByteArray(4096, '\xFF')), 4096);
+        file.close();
+
+        auto table = MakeTable(path);
+        const QString text = FailureText([&] { table->Open(); });
+        QVERIFY2(text.contains(QStringLiteral("database disk image is malformed")), qPrintable(text));
+        QVERIFY(!table->Active());
+        QCOMPARE(FailureText([&] { table->RecordCount(); }), kClosed);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,7 +16,8 @@ struct sqlite3;
 // The whole table in memory, one column at a time. A text column keeps each
 // distinct value once, numbered in the order of its case-folded text, so a
 // prefix or exact "like" is a range of numbers and a search is one pass of
-// integer comparisons over the rows; folding is done here, once.
+// integer comparisons over the rows; folding is done here, once. A big table
+// is read by several connections at once, each over its own range of rows.
 class Snapshot {
 public:
     enum class Kind { Integer, Text };
@@ -25,8 +27,13 @@ public:
         Kind kind;
     };
 
+    // Opens one more connection to the database, as db was opened, or throws.
+    // Load closes what it opens so; db stays the caller's.
+    using Connect = std::function<sqlite3 *()>;
+
     // Reads every row of the table, in stored order. Throws EDatabaseError.
-    static std::unique_ptr<Snapshot> Load(sqlite3 *db, const QString &table, const std::vector<ColumnSpec> &columns);
+    static std::unique_ptr<Snapshot> Load(sqlite3 *db, const Connect &connect, const QString &table,
+                                          const std::vector<ColumnSpec> &columns);
 
     ~Snapshot();
 

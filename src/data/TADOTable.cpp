@@ -42,6 +42,10 @@ QString FieldKind(TFieldType type) { return type == TFieldType::ftAutoInc ? QStr
 TADOTable::TADOTable(QObject *owner) : QObject(owner)
 {
     // Without its engine the table cannot exist at all: the window cannot be built.
+    // Nothing reads SQLite's memory statistics: keeping them would take one
+    // lock for every allocation of every connection, the snapshot's readers'
+    // included. Too late once the engine runs, which is then no harm.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     if (sqlite3_initialize() != SQLITE_OK)
         throw EDatabaseError(QStringLiteral("The SQLite database engine cannot be initialised"));
 }
@@ -119,8 +123,21 @@ void TADOTable::OpenDatabase()
         cannotOpen(errno == EWOULDBLOCK ? QStringLiteral("the file is being written by another process")
                                         : QString::fromLocal8Bit(std::strerror(errno)));
 
-    if (OpenDatabaseFile(path, connection.readOnly, &db_) != SQLITE_OK)
-        cannotOpen(QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    // The snapshot's readers open theirs the same way; a failure is named by the caller.
+    const auto connect = [&] {
+        sqlite3 *db = nullptr;
+        if (OpenDatabaseFile(path, connection.readOnly, &db) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+            sqlite3_close_v2(db);
+            throw EDatabaseError(why);
+        }
+        return db;
+    };
+    try {
+        db_ = connect();
+    } catch (const EDatabaseError &e) {
+        cannotOpen(e.Message());
+    }
 
     const auto query = [&](const char *sql, const QString &parameter, auto &&eachRow) {
         sqlite3_stmt *stmt = nullptr;
@@ -168,7 +185,7 @@ void TADOTable::OpenDatabase()
     }
     // A damaged page may lie anywhere, also among the rows: named as any other failure to open.
     try {
-        snapshot_ = Snapshot::Load(db_, table, specs);
+        snapshot_ = Snapshot::Load(db_, connect, table, specs);
     } catch (const EDatabaseError &e) {
         cannotOpen(e.Message());
     }
