@@ -92,9 +92,12 @@ int main(int argc, char **argv)
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == u"--rounds" && i + 1 < arguments.size() && arguments[i + 1].toInt() > 0) {
             rounds = arguments[++i].toInt();
+        } else if (arguments[i] == u"--help") {
+            QTextStream(stdout) << "usage: bench_search [--rounds N]\n";
+            return 0;
         } else {
-            QTextStream(stderr) << "usage: bench_search [--rounds N]\n";
-            return arguments[i] == u"--help" ? 0 : 2;
+            // `./dev bench` hands every benchmark the same arguments: another one's are not an error.
+            QTextStream(stderr) << "bench_search: ignoring '" << arguments[i] << "'\n";
         }
     }
 
