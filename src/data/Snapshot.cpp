@@ -1208,3 +1208,39 @@ std::span<const uint32_t> Snapshot::SortedPositions(int column) const
 {
     return SortedColumn(column).sortedPositions;
 }
+
+void Snapshot::order(std::vector<uint32_t> &rows, int column) const
+{
+    if (column < 0) {
+        std::sort(rows.begin(), rows.end());
+        return;
+    }
+    const auto sortedRows = SortedRows(column);
+    const auto positions = SortedPositions(column);
+    if (rows.size() < sortedRows.size() / 1024) {
+        for (uint32_t &r : rows)
+            r = positions[r];
+        std::sort(rows.begin(), rows.end());
+        for (uint32_t &p : rows)
+            p = sortedRows[p];
+        return;
+    }
+    // Many rows: mark their places in the sorted order, then read the marks in order.
+    std::vector<uint64_t> marks((sortedRows.size() + 63) / 64, 0);
+    for (uint32_t r : rows)
+        marks[positions[r] >> 6] |= uint64_t(1) << (positions[r] & 63);
+    rows.clear();
+    for (size_t w = 0; w < marks.size(); ++w)
+        for (uint64_t word = marks[w]; word; word &= word - 1)
+            rows.push_back(sortedRows[w * 64 + size_t(__builtin_ctzll(word))]);
+}
+
+size_t Snapshot::placeInView(std::span<const uint32_t> view, uint32_t row, int column) const
+{
+    if (column < 0)
+        return size_t(std::lower_bound(view.begin(), view.end(), row) - view.begin());
+    const auto positions = SortedPositions(column);
+    return size_t(std::lower_bound(view.begin(), view.end(), positions[row],
+                                   [&](uint32_t r, uint32_t position) { return positions[r] < position; })
+                  - view.begin());
+}

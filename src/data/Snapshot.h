@@ -58,6 +58,13 @@ public:
     std::span<const uint32_t> SortedRows(int column) const;
     std::span<const uint32_t> SortedPositions(int column) const;
 
+    // Puts rows into the order of a sort by the column: by their place in the
+    // column's sorted order; a negative column is the stored order.
+    void order(std::vector<uint32_t> &rows, int column) const;
+    // Where the row stands in a view in that order: the index of the row, or
+    // of the first entry after it when the view lacks it.
+    size_t placeInView(std::span<const uint32_t> view, uint32_t row, int column) const;
+
     struct Column;
 
 private:

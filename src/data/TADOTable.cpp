@@ -229,34 +229,6 @@ std::vector<Snapshot::Condition> TADOTable::Conditions(const QString &filter) co
     return conditions;
 }
 
-// Puts rows into the order of the sort in force: by their place in the
-// column's sorted order, or by the stored order.
-void TADOTable::Order(std::vector<uint32_t> &rows) const
-{
-    if (sortColumn_ < 0) {
-        std::sort(rows.begin(), rows.end());
-        return;
-    }
-    const auto sortedRows = snapshot_->SortedRows(sortColumn_);
-    const auto positions = snapshot_->SortedPositions(sortColumn_);
-    if (rows.size() < sortedRows.size() / 1024) {
-        for (uint32_t &r : rows)
-            r = positions[r];
-        std::sort(rows.begin(), rows.end());
-        for (uint32_t &p : rows)
-            p = sortedRows[p];
-        return;
-    }
-    // Many rows: mark their places in the sorted order, then read the marks in order.
-    std::vector<uint64_t> marks((sortedRows.size() + 63) / 64, 0);
-    for (uint32_t r : rows)
-        marks[positions[r] >> 6] |= uint64_t(1) << (positions[r] & 63);
-    rows.clear();
-    for (size_t w = 0; w < marks.size(); ++w)
-        for (uint64_t word = marks[w]; word; word &= word - 1)
-            rows.push_back(sortedRows[w * 64 + size_t(__builtin_ctzll(word))]);
-}
-
 void TADOTable::BuildView(const std::vector<Snapshot::Condition> &conditions)
 {
     ownedView_ = {};
@@ -267,7 +239,7 @@ void TADOTable::BuildView(const std::vector<Snapshot::Condition> &conditions)
         if (wholeView_)
             ownedView_ = {};
         else if (sortColumn_ >= 0)
-            Order(ownedView_);
+            snapshot_->order(ownedView_, sortColumn_);
     }
     ShowView();
     current_ = view_.empty() ? -1 : 0;
@@ -327,19 +299,11 @@ void TADOTable::SetSort(const QString &sort)
     sort_ = sort;
     sortColumn_ = column;
     if (!wholeView_)
-        Order(ownedView_);
+        snapshot_->order(ownedView_, sortColumn_);
     ShowView();
     // The current entry stays the same entry, now at its new place.
-    if (currentRow >= 0) {
-        if (sortColumn_ < 0) {
-            current_ = int(std::lower_bound(view_.begin(), view_.end(), uint32_t(currentRow)) - view_.begin());
-        } else {
-            const auto positions = snapshot_->SortedPositions(sortColumn_);
-            current_ = int(std::lower_bound(view_.begin(), view_.end(), positions[currentRow],
-                                            [&](uint32_t row, uint32_t position) { return positions[row] < position; })
-                           - view_.begin());
-        }
-    }
+    if (currentRow >= 0)
+        current_ = int(snapshot_->placeInView(view_, uint32_t(currentRow), sortColumn_));
     emit ViewChanged();
 }
 

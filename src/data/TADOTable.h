@@ -81,7 +81,6 @@ private:
     int ResolveColumn(const QString &name) const;
     std::vector<Snapshot::Condition> Conditions(const QString &filter) const;
     void BuildView(const std::vector<Snapshot::Condition> &conditions);
-    void Order(std::vector<uint32_t> &rows) const;
     void ShowView();
     void OpenDatabase();
     void Release();
