@@ -88,18 +88,15 @@ template <typename Text> std::u16string_view Slice(const Text &text, const std::
     return std::u16string_view(text.data() + starts[n], starts[n + 1] - starts[n]);
 }
 
-using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
-
 // A statement, or none when the text does not prepare.
-Statement Prepare(sqlite3 *db, const QByteArray &sql)
+SqliteStatement Prepare(sqlite3 *db, const QByteArray &sql)
 {
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-    }
-    return Statement(stmt, sqlite3_finalize);
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr);
+    SqliteStatement owned(stmt);
+    if (rc != SQLITE_OK)
+        owned.reset();
+    return owned;
 }
 
 // The threads to spread work over: one per processor this process may run on, and never many.
@@ -573,11 +570,11 @@ std::optional<Split> PlanSplit(sqlite3 *db, const QString &table, const QByteArr
     if (budget < 2)
         return std::nullopt;
     const QByteArray name = table.toUtf8();
-    const auto bindName = [&](const Statement &stmt) {
+    const auto bindName = [&](const SqliteStatement &stmt) {
         sqlite3_bind_text(stmt.get(), 1, name.constData(), int(name.size()), SQLITE_STATIC);
     };
 
-    const Statement kind = Prepare(db, "SELECT type, wr FROM pragma_table_list(?1) WHERE schema = 'main'");
+    const SqliteStatement kind = Prepare(db, "SELECT type, wr FROM pragma_table_list(?1) WHERE schema = 'main'");
     if (!kind)
         return std::nullopt;
     bindName(kind);
@@ -585,7 +582,7 @@ std::optional<Split> PlanSplit(sqlite3 *db, const QString &table, const QByteArr
         return std::nullopt;
 
     Split split;
-    const Statement names = Prepare(db, "SELECT name FROM pragma_table_xinfo(?1)");
+    const SqliteStatement names = Prepare(db, "SELECT name FROM pragma_table_xinfo(?1)");
     if (!names)
         return std::nullopt;
     bindName(names);
@@ -601,7 +598,7 @@ std::optional<Split> PlanSplit(sqlite3 *db, const QString &table, const QByteArr
     if (split.rowid.isEmpty())
         return std::nullopt;
 
-    const Statement plan = Prepare(db, "EXPLAIN QUERY PLAN " + plainSql);
+    const SqliteStatement plan = Prepare(db, "EXPLAIN QUERY PLAN " + plainSql);
     if (!plan || sqlite3_step(plan.get()) != SQLITE_ROW)
         return std::nullopt;
     const QByteArray detail = ColumnUtf8(plan.get(), 3);
@@ -609,7 +606,7 @@ std::optional<Split> PlanSplit(sqlite3 *db, const QString &table, const QByteArr
         return std::nullopt;
 
     // Each in its own query, so that each is one step down the tree.
-    const Statement span = Prepare(
+    const SqliteStatement span = Prepare(
         db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(split.rowid, Quoted(table)).toUtf8());
     if (!span || sqlite3_step(span.get()) != SQLITE_ROW || sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
         return std::nullopt;
@@ -856,7 +853,7 @@ std::unique_ptr<Snapshot> Snapshot::Load(sqlite3 *db, const Connect &connect, co
         names << Quoted(c.name);
     const QString select = QStringLiteral("SELECT %1 FROM %2").arg(names.join(u','), Quoted(table));
     const QByteArray sql = select.toUtf8();
-    Statement plain = Prepare(db, sql);
+    SqliteStatement plain = Prepare(db, sql);
     if (!plain)
         FailSql(db);
 
@@ -872,7 +869,7 @@ std::unique_ptr<Snapshot> Snapshot::Load(sqlite3 *db, const Connect &connect, co
     std::optional<Split> split = PlanSplit(db, table, sql);
     const QByteArray rangedSql =
         split ? (select + QStringLiteral(" WHERE %1 BETWEEN ?1 AND ?2").arg(split->rowid)).toUtf8() : QByteArray();
-    Statement ranged = split ? Prepare(db, rangedSql) : Statement(nullptr, sqlite3_finalize);
+    SqliteStatement ranged = split ? Prepare(db, rangedSql) : SqliteStatement();
     if (!ranged)
         split.reset();
 
@@ -891,14 +888,14 @@ std::unique_ptr<Snapshot> Snapshot::Load(sqlite3 *db, const Connect &connect, co
     Team::Run(readers, [&](Team &team, unsigned reader) {
         // Each reader reads ranges through a connection of its own.
         {
-            Connection own(nullptr, sqlite3_close_v2);
-            Statement stmt(nullptr, sqlite3_finalize);
+            SqliteConnection own;
+            SqliteStatement stmt;
             sqlite3 *connection = db;
             sqlite3_stmt *rows = split ? ranged.get() : plain.get();
             if (reader > 0) {
                 // A reader that cannot connect leaves its share to the others.
                 try {
-                    own.reset(connect());
+                    own = connect();
                     connection = own.get();
                     smallCache(connection);
                     stmt = Prepare(connection, rangedSql);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterLanguage.h"
+#include "SqliteHandles.h"
 
 #include <QString>
 
@@ -29,7 +30,7 @@ public:
 
     // Opens one more connection to the database, as db was opened, or throws.
     // Load closes what it opens so; db stays the caller's.
-    using Connect = std::function<sqlite3 *()>;
+    using Connect = std::function<SqliteConnection()>;
 
     // Reads every row of the table, in stored order. Throws EDatabaseError.
     static std::unique_ptr<Snapshot> Load(sqlite3 *db, const Connect &connect, const QString &table,

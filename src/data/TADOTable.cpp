@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -116,21 +115,18 @@ void TADOTable::OpenDatabase()
 
     // The shared lock keeps a writer (another copy of the program) off the file.
     const QByteArray nativePath = QFile::encodeName(path);
-    lockFd_ = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
-    if (lockFd_ < 0)
+    lockFd_.reset(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC));
+    if (!lockFd_.isValid())
         cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::flock(lockFd_, LOCK_SH | LOCK_NB) != 0)
+    if (::flock(lockFd_.get(), LOCK_SH | LOCK_NB) != 0)
         cannotOpen(errno == EWOULDBLOCK ? QStringLiteral("the file is being written by another process")
                                         : QString::fromLocal8Bit(std::strerror(errno)));
 
     // The snapshot's readers open theirs the same way; a failure is named by the caller.
     const auto connect = [&] {
-        sqlite3 *db = nullptr;
-        if (OpenDatabaseFile(path, connection.readOnly, &db) != SQLITE_OK) {
-            const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
-            sqlite3_close_v2(db);
-            throw EDatabaseError(why);
-        }
+        SqliteConnection db;
+        if (OpenDatabaseFile(path, connection.readOnly, db) != SQLITE_OK)
+            throw EDatabaseError(QString::fromUtf8(db ? sqlite3_errmsg(db.get()) : "out of memory"));
         return db;
     };
     try {
@@ -141,9 +137,10 @@ void TADOTable::OpenDatabase()
 
     const auto query = [&](const char *sql, const QString &parameter, auto &&eachRow) {
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
-            cannotOpen(QString::fromUtf8(sqlite3_errmsg(db_)));
-        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, sqlite3_finalize);
+        const int prepared = sqlite3_prepare_v2(db_.get(), sql, -1, &stmt, nullptr);
+        const SqliteStatement guard(stmt);
+        if (prepared != SQLITE_OK)
+            cannotOpen(QString::fromUtf8(sqlite3_errmsg(db_.get())));
         const QByteArray utf8 = parameter.toUtf8();
         if (!parameter.isNull())
             sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
@@ -153,7 +150,7 @@ void TADOTable::OpenDatabase()
             eachRow(text);
         }
         if (rc != SQLITE_DONE)
-            cannotOpen(QString::fromUtf8(sqlite3_errmsg(db_)));
+            cannotOpen(QString::fromUtf8(sqlite3_errmsg(db_.get())));
     };
 
     // SQLite folds ASCII letters only: "общий" must find "Общий" by our own comparison.
@@ -185,7 +182,7 @@ void TADOTable::OpenDatabase()
     }
     // A damaged page may lie anywhere, also among the rows: named as any other failure to open.
     try {
-        snapshot_ = Snapshot::Load(db_, connect, table, specs);
+        snapshot_ = Snapshot::Load(db_.get(), connect, table, specs);
     } catch (const EDatabaseError &e) {
         cannotOpen(e.Message());
     }
@@ -199,14 +196,8 @@ void TADOTable::Release()
     view_ = {};
     current_ = -1;
     activeRecord_ = FollowCurrent;
-    if (db_) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
-    }
+    db_.reset();
+    lockFd_.reset();
 }
 
 int TADOTable::ResolveColumn(const QString &name) const
