@@ -36,6 +36,112 @@ QString ColumnKind(const QString &declared)
 
 QString FieldKind(TFieldType type) { return type == TFieldType::ftAutoInc ? QStringLiteral("AutoInc") : QStringLiteral("WideString"); }
 
+// The database a connection string names, and how a failure to open it reads.
+struct DatabasePlace {
+    QString path;      // as written
+    QString fullPath;  // as the failure names it
+    bool readOnly = false;
+
+    [[noreturn]] void cannotOpen(const QString &why) const
+    {
+        throw EDatabaseError(QStringLiteral("Cannot open database \"%1\": %2").arg(fullPath, why));
+    }
+};
+
+DatabasePlace parseConnection(const QString &text)
+{
+    const ConnectionString connection = ConnectionString::Parse(text);
+    return {connection.dataSource, ExpandFileName(connection.dataSource), connection.readOnly};
+}
+
+// The shared lock keeps a writer (another copy of the program) off the file.
+FileDescriptor lockFile(const DatabasePlace &place)
+{
+    const QByteArray nativePath = QFile::encodeName(place.path);
+    FileDescriptor fd(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isValid())
+        place.cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
+        place.cannotOpen(errno == EWOULDBLOCK ? QStringLiteral("the file is being written by another process")
+                                              : QString::fromLocal8Bit(std::strerror(errno)));
+    return fd;
+}
+
+// The snapshot's readers open theirs the same way; a failure is named by the caller.
+SqliteConnection openConnection(const DatabasePlace &place)
+{
+    SqliteConnection db;
+    if (OpenDatabaseFile(place.path, place.readOnly, db) != SQLITE_OK)
+        throw EDatabaseError(QString::fromUtf8(db ? sqlite3_errmsg(db.get()) : "out of memory"));
+    return db;
+}
+
+// The table's own connection: a failure to connect is a failure to open.
+SqliteConnection openDatabase(const DatabasePlace &place)
+{
+    try {
+        return openConnection(place);
+    } catch (const EDatabaseError &e) {
+        place.cannotOpen(e.Message());
+    }
+}
+
+// Calls eachRow with a reader of the row's texts for every row the query yields.
+template <typename EachRow>
+void query(sqlite3 *db, const DatabasePlace &place, const char *sql, const QString &parameter, EachRow &&eachRow)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    const SqliteStatement guard(stmt);
+    if (prepared != SQLITE_OK)
+        place.cannotOpen(QString::fromUtf8(sqlite3_errmsg(db)));
+    const QByteArray utf8 = parameter.toUtf8();
+    if (!parameter.isNull())
+        sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i))); };
+        eachRow(text);
+    }
+    if (rc != SQLITE_DONE)
+        place.cannotOpen(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// SQLite folds ASCII letters only: "общий" must find "Общий" by our own comparison.
+QString findTable(sqlite3 *db, const DatabasePlace &place, const QString &name)
+{
+    QString table;
+    query(db, place,
+          "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+          QString(), [&](auto text) {
+              if (table.isEmpty() && SameName(text(0), name))
+                  table = text(0);
+          });
+    if (table.isEmpty())
+        place.cannotOpen(QStringLiteral("there is no table '%1'").arg(name));
+    return table;
+}
+
+// The table's columns: name and declared type.
+std::vector<std::pair<QString, QString>> tableColumns(sqlite3 *db, const DatabasePlace &place, const QString &table)
+{
+    std::vector<std::pair<QString, QString>> columns;
+    query(db, place, "SELECT name, type FROM pragma_table_info(?1)", table,
+          [&](auto text) { columns.emplace_back(text(0), text(1)); });
+    return columns;
+}
+
+// A damaged page may lie anywhere, also among the rows: named as any other failure to open.
+std::unique_ptr<Snapshot> loadSnapshot(sqlite3 *db, const DatabasePlace &place, const QString &table,
+                                       const std::vector<Snapshot::ColumnSpec> &specs)
+{
+    try {
+        return Snapshot::Load(db, [&place] { return openConnection(place); }, table, specs);
+    } catch (const EDatabaseError &e) {
+        place.cannotOpen(e.Message());
+    }
+}
+
 }  // namespace
 
 TADOTable::TADOTable(QObject *owner) : QObject(owner)
@@ -106,67 +212,16 @@ void TADOTable::SetActive(bool active)
 
 void TADOTable::OpenDatabase()
 {
-    const ::ConnectionString connection = ::ConnectionString::Parse(ConnectionString);
-    const QString path = connection.dataSource;
-    const QString fullPath = ExpandFileName(path);
-    const auto cannotOpen = [&](const QString &why) {
-        throw EDatabaseError(QStringLiteral("Cannot open database \"%1\": %2").arg(fullPath, why));
-    };
+    const DatabasePlace place = parseConnection(ConnectionString);
+    lockFd_ = lockFile(place);
+    db_ = openDatabase(place);
+    const QString table = findTable(db_.get(), place, TableName);
+    const std::vector<Snapshot::ColumnSpec> specs = BindFields(tableColumns(db_.get(), place, table));
+    snapshot_ = loadSnapshot(db_.get(), place, table, specs);
+}
 
-    // The shared lock keeps a writer (another copy of the program) off the file.
-    const QByteArray nativePath = QFile::encodeName(path);
-    lockFd_.reset(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC));
-    if (!lockFd_.isValid())
-        cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::flock(lockFd_.get(), LOCK_SH | LOCK_NB) != 0)
-        cannotOpen(errno == EWOULDBLOCK ? QStringLiteral("the file is being written by another process")
-                                        : QString::fromLocal8Bit(std::strerror(errno)));
-
-    // The snapshot's readers open theirs the same way; a failure is named by the caller.
-    const auto connect = [&] {
-        SqliteConnection db;
-        if (OpenDatabaseFile(path, connection.readOnly, db) != SQLITE_OK)
-            throw EDatabaseError(QString::fromUtf8(db ? sqlite3_errmsg(db.get()) : "out of memory"));
-        return db;
-    };
-    try {
-        db_ = connect();
-    } catch (const EDatabaseError &e) {
-        cannotOpen(e.Message());
-    }
-
-    const auto query = [&](const char *sql, const QString &parameter, auto &&eachRow) {
-        sqlite3_stmt *stmt = nullptr;
-        const int prepared = sqlite3_prepare_v2(db_.get(), sql, -1, &stmt, nullptr);
-        const SqliteStatement guard(stmt);
-        if (prepared != SQLITE_OK)
-            cannotOpen(QString::fromUtf8(sqlite3_errmsg(db_.get())));
-        const QByteArray utf8 = parameter.toUtf8();
-        if (!parameter.isNull())
-            sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i))); };
-            eachRow(text);
-        }
-        if (rc != SQLITE_DONE)
-            cannotOpen(QString::fromUtf8(sqlite3_errmsg(db_.get())));
-    };
-
-    // SQLite folds ASCII letters only: "общий" must find "Общий" by our own comparison.
-    QString table;
-    query("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-          QString(), [&](auto text) {
-              if (table.isEmpty() && SameName(text(0), TableName))
-                  table = text(0);
-          });
-    if (table.isEmpty())
-        cannotOpen(QStringLiteral("there is no table '%1'").arg(TableName));
-
-    std::vector<std::pair<QString, QString>> columns;  // name, declared type
-    query("SELECT name, type FROM pragma_table_info(?1)", table,
-          [&](auto text) { columns.emplace_back(text(0), text(1)); });
-
+std::vector<Snapshot::ColumnSpec> TADOTable::BindFields(const std::vector<std::pair<QString, QString>> &columns) const
+{
     std::vector<Snapshot::ColumnSpec> specs;
     for (const auto &field : fields_) {
         const auto column = std::find_if(columns.begin(), columns.end(),
@@ -180,12 +235,7 @@ void TADOTable::OpenDatabase()
             Fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3").arg(column->first, expected, actual));
         specs.push_back({column->first, field->DataType() == TFieldType::ftAutoInc ? Snapshot::Kind::Integer : Snapshot::Kind::Text});
     }
-    // A damaged page may lie anywhere, also among the rows: named as any other failure to open.
-    try {
-        snapshot_ = Snapshot::Load(db_.get(), connect, table, specs);
-    } catch (const EDatabaseError &e) {
-        cannotOpen(e.Message());
-    }
+    return specs;
 }
 
 void TADOTable::Release()

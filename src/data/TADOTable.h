@@ -83,6 +83,7 @@ private:
     void BuildView(const std::vector<Snapshot::Condition> &conditions);
     void ShowView();
     void OpenDatabase();
+    std::vector<Snapshot::ColumnSpec> BindFields(const std::vector<std::pair<QString, QString>> &columns) const;
     void Release();
 
     std::vector<std::unique_ptr<TField>> fields_;
