@@ -9,4 +9,4 @@
 // by its own lock and nobody writes it, so no journal, WAL or shared-memory
 // file beside it is consulted or created (a stray one left by a crash would
 // otherwise make every opening fail).
-int OpenDatabaseFile(const QString &path, bool readOnly, SqliteConnection &db);
+int openDatabaseFile(const QString &path, bool readOnly, SqliteConnection &db);

@@ -17,10 +17,10 @@
 
 namespace {
 
-bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // How SQLite reads a declared column type, named as the field kinds are.
-QString ColumnKind(const QString &declared)
+QString columnKind(const QString &declared)
 {
     const QString type = declared.toUpper();
     if (type.contains(u"INT"))
@@ -34,7 +34,7 @@ QString ColumnKind(const QString &declared)
     return QStringLiteral("BCD");
 }
 
-QString FieldKind(TFieldType type) { return type == TFieldType::ftAutoInc ? QStringLiteral("AutoInc") : QStringLiteral("WideString"); }
+QString fieldKind(TFieldType type) { return type == TFieldType::ftAutoInc ? QStringLiteral("AutoInc") : QStringLiteral("WideString"); }
 
 // The database a connection string names, and how a failure to open it reads.
 struct DatabasePlace {
@@ -50,7 +50,7 @@ struct DatabasePlace {
 
 DatabasePlace parseConnection(const QString &text)
 {
-    const ConnectionString connection = ConnectionString::Parse(text);
+    const ConnectionString connection = ConnectionString::parse(text);
     return {connection.dataSource, ExpandFileName(connection.dataSource), connection.readOnly};
 }
 
@@ -71,7 +71,7 @@ FileDescriptor lockFile(const DatabasePlace &place)
 SqliteConnection openConnection(const DatabasePlace &place)
 {
     SqliteConnection db;
-    if (OpenDatabaseFile(place.path, place.readOnly, db) != SQLITE_OK)
+    if (openDatabaseFile(place.path, place.readOnly, db) != SQLITE_OK)
         throw EDatabaseError(QString::fromUtf8(db ? sqlite3_errmsg(db.get()) : "out of memory"));
     return db;
 }
@@ -114,7 +114,7 @@ QString findTable(sqlite3 *db, const DatabasePlace &place, const QString &name)
     query(db, place,
           "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
           QString(), [&](auto text) {
-              if (table.isEmpty() && SameName(text(0), name))
+              if (table.isEmpty() && sameName(text(0), name))
                   table = text(0);
           });
     if (table.isEmpty())
@@ -136,7 +136,7 @@ std::unique_ptr<Snapshot> loadSnapshot(sqlite3 *db, const DatabasePlace &place, 
                                        const std::vector<Snapshot::ColumnSpec> &specs)
 {
     try {
-        return Snapshot::Load(db, [&place] { return openConnection(place); }, table, specs);
+        return Snapshot::load(db, [&place] { return openConnection(place); }, table, specs);
     } catch (const EDatabaseError &e) {
         place.cannotOpen(e.Message());
     }
@@ -177,7 +177,7 @@ void TADOTable::CheckActive() const
 TField *TADOTable::FindField(const QString &name) const
 {
     for (const auto &field : fields_)
-        if (SameName(field->FieldName(), name))
+        if (sameName(field->FieldName(), name))
             return field.get();
     return nullptr;
 }
@@ -225,11 +225,11 @@ std::vector<Snapshot::ColumnSpec> TADOTable::BindFields(const std::vector<std::p
     std::vector<Snapshot::ColumnSpec> specs;
     for (const auto &field : fields_) {
         const auto column = std::find_if(columns.begin(), columns.end(),
-                                         [&](const auto &c) { return SameName(c.first, field->FieldName()); });
+                                         [&](const auto &c) { return sameName(c.first, field->FieldName()); });
         if (column == columns.end())
             Fail(QStringLiteral("Field '%1' not found").arg(field->FieldName()));
-        const QString expected = FieldKind(field->DataType());
-        const QString actual = ColumnKind(column->second);
+        const QString expected = fieldKind(field->DataType());
+        const QString actual = columnKind(column->second);
         const bool fits = field->DataType() == TFieldType::ftAutoInc ? actual == u"Integer" : actual == u"WideString";
         if (!fits)
             Fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3").arg(column->first, expected, actual));
@@ -253,7 +253,7 @@ void TADOTable::Release()
 int TADOTable::ResolveColumn(const QString &name) const
 {
     for (int i = 0; i < int(fields_.size()); ++i)
-        if (SameName(fields_[i]->FieldName(), name))
+        if (sameName(fields_[i]->FieldName(), name))
             return i;
     return -1;
 }
@@ -261,7 +261,7 @@ int TADOTable::ResolveColumn(const QString &name) const
 std::vector<Snapshot::Condition> TADOTable::Conditions(const QString &filter) const
 {
     std::vector<Snapshot::Condition> conditions;
-    for (const FilterLanguage::Clause &clause : FilterLanguage::ParseFilter(filter)) {
+    for (const FilterLanguage::Clause &clause : FilterLanguage::parseFilter(filter)) {
         const int column = ResolveColumn(clause.column);
         if (column < 0)
             throw EDatabaseError(QStringLiteral("Filter not accepted: there is no column '%1': %2").arg(clause.column, filter));
@@ -275,8 +275,8 @@ void TADOTable::BuildView(const std::vector<Snapshot::Condition> &conditions)
     ownedView_ = {};
     wholeView_ = conditions.empty();
     if (!wholeView_) {
-        ownedView_ = snapshot_->Select(conditions);
-        wholeView_ = ownedView_.size() == snapshot_->RowCount();
+        ownedView_ = snapshot_->select(conditions);
+        wholeView_ = ownedView_.size() == snapshot_->rowCount();
         if (wholeView_)
             ownedView_ = {};
         else if (sortColumn_ >= 0)
@@ -289,7 +289,7 @@ void TADOTable::BuildView(const std::vector<Snapshot::Condition> &conditions)
 void TADOTable::ShowView()
 {
     if (wholeView_)
-        view_ = sortColumn_ < 0 ? snapshot_->AllRows() : snapshot_->SortedRows(sortColumn_);
+        view_ = sortColumn_ < 0 ? snapshot_->allRows() : snapshot_->sortedRows(sortColumn_);
     else
         view_ = ownedView_;
 }
@@ -331,7 +331,7 @@ void TADOTable::SetFiltered(bool filtered)
 void TADOTable::SetSort(const QString &sort)
 {
     CheckActive();
-    const FilterLanguage::SortKey key = FilterLanguage::ParseSort(sort);
+    const FilterLanguage::SortKey key = FilterLanguage::parseSort(sort);
     int column = -1;
     if (!key.column.isEmpty() && (column = ResolveColumn(key.column)) < 0)
         throw EDatabaseError(QStringLiteral("Sort not accepted: there is no column '%1': %2").arg(key.column, sort));
@@ -379,7 +379,7 @@ QString TADOTable::ViewText(int viewIndex, int fieldIndex) const
 {
     if (viewIndex < 0 || viewIndex >= int(view_.size()))
         return {};
-    return snapshot_->Text(view_[viewIndex], fieldIndex);
+    return snapshot_->text(view_[viewIndex], fieldIndex);
 }
 
 int TADOTable::SetActiveRecord(int viewIndex)
