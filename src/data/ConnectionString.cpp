@@ -11,7 +11,7 @@ namespace {
     throw EDatabaseError(QStringLiteral("Connection string not accepted: %1").arg(why));
 }
 
-bool is(const QString &a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameKey(const QString &a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 
@@ -28,20 +28,20 @@ ConnectionString ConnectionString::parse(const QString &text)
             fail(QStringLiteral("'%1' is not of the form key=value").arg(part.trimmed()));
         const QString key = part.left(eq).trimmed();
         const QString value = part.mid(eq + 1).trimmed();
-        if (is(key, u"Provider")) {
+        if (sameKey(key, u"Provider")) {
             provider = value;
-        } else if (is(key, u"Data Source")) {
+        } else if (sameKey(key, u"Data Source")) {
             result.dataSource = value;
             haveSource = true;
-        } else if (is(key, u"Mode")) {
-            if (is(value, u"Read"))
+        } else if (sameKey(key, u"Mode")) {
+            if (sameKey(value, u"Read"))
                 result.readOnly = true;
-            else if (is(value, u"ReadWrite"))
+            else if (sameKey(value, u"ReadWrite"))
                 result.readOnly = false;
             else
                 fail(QStringLiteral("unknown Mode '%1' (Read or ReadWrite)").arg(value));
-        } else if (is(key, u"Persist Security Info")) {
-            if (!is(value, u"True") && !is(value, u"False"))
+        } else if (sameKey(key, u"Persist Security Info")) {
+            if (!sameKey(value, u"True") && !sameKey(value, u"False"))
                 fail(QStringLiteral("Persist Security Info must be True or False, not '%1'").arg(value));
         } else {
             fail(QStringLiteral("unknown key '%1'").arg(key));
@@ -49,7 +49,7 @@ ConnectionString ConnectionString::parse(const QString &text)
     }
     if (provider.isEmpty())
         fail(QStringLiteral("no Provider is named"));
-    if (!is(provider, u"SQLite"))
+    if (!sameKey(provider, u"SQLite"))
         fail(QStringLiteral("provider '%1' cannot be found; this program provides SQLite").arg(provider));
     if (!haveSource || result.dataSource.isEmpty())
         fail(QStringLiteral("no Data Source is named"));

@@ -29,7 +29,7 @@ public:
     };
 
     // Opens one more connection to the database, as db was opened, or throws.
-    // load closes what it opens so; db stays the caller's.
+    // What load opens so, it closes; db stays the caller's.
     using Connect = std::function<SqliteConnection()>;
 
     // Reads every row of the table, in stored order. Throws EDatabaseError.
