@@ -6,16 +6,16 @@
 
 namespace {
 
-[[noreturn]] void Fail(const QString &why)
+[[noreturn]] void fail(const QString &why)
 {
     throw EDatabaseError(QStringLiteral("Connection string not accepted: %1").arg(why));
 }
 
-bool Is(const QString &a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameKey(const QString &a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 
-ConnectionString ConnectionString::Parse(const QString &text)
+ConnectionString ConnectionString::parse(const QString &text)
 {
     ConnectionString result;
     QString provider;
@@ -25,33 +25,33 @@ ConnectionString ConnectionString::Parse(const QString &text)
             continue;
         const qsizetype eq = part.indexOf(u'=');
         if (eq < 0)
-            Fail(QStringLiteral("'%1' is not of the form key=value").arg(part.trimmed()));
+            fail(QStringLiteral("'%1' is not of the form key=value").arg(part.trimmed()));
         const QString key = part.left(eq).trimmed();
         const QString value = part.mid(eq + 1).trimmed();
-        if (Is(key, u"Provider")) {
+        if (sameKey(key, u"Provider")) {
             provider = value;
-        } else if (Is(key, u"Data Source")) {
+        } else if (sameKey(key, u"Data Source")) {
             result.dataSource = value;
             haveSource = true;
-        } else if (Is(key, u"Mode")) {
-            if (Is(value, u"Read"))
+        } else if (sameKey(key, u"Mode")) {
+            if (sameKey(value, u"Read"))
                 result.readOnly = true;
-            else if (Is(value, u"ReadWrite"))
+            else if (sameKey(value, u"ReadWrite"))
                 result.readOnly = false;
             else
-                Fail(QStringLiteral("unknown Mode '%1' (Read or ReadWrite)").arg(value));
-        } else if (Is(key, u"Persist Security Info")) {
-            if (!Is(value, u"True") && !Is(value, u"False"))
-                Fail(QStringLiteral("Persist Security Info must be True or False, not '%1'").arg(value));
+                fail(QStringLiteral("unknown Mode '%1' (Read or ReadWrite)").arg(value));
+        } else if (sameKey(key, u"Persist Security Info")) {
+            if (!sameKey(value, u"True") && !sameKey(value, u"False"))
+                fail(QStringLiteral("Persist Security Info must be True or False, not '%1'").arg(value));
         } else {
-            Fail(QStringLiteral("unknown key '%1'").arg(key));
+            fail(QStringLiteral("unknown key '%1'").arg(key));
         }
     }
     if (provider.isEmpty())
-        Fail(QStringLiteral("no Provider is named"));
-    if (!Is(provider, u"SQLite"))
-        Fail(QStringLiteral("provider '%1' cannot be found; this program provides SQLite").arg(provider));
+        fail(QStringLiteral("no Provider is named"));
+    if (!sameKey(provider, u"SQLite"))
+        fail(QStringLiteral("provider '%1' cannot be found; this program provides SQLite").arg(provider));
     if (!haveSource || result.dataSource.isEmpty())
-        Fail(QStringLiteral("no Data Source is named"));
+        fail(QStringLiteral("no Data Source is named"));
     return result;
 }

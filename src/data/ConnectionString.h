@@ -8,5 +8,5 @@ struct ConnectionString {
     bool readOnly = false;
 
     // Throws EDatabaseError naming what is wrong with the text.
-    static ConnectionString Parse(const QString &text);
+    static ConnectionString parse(const QString &text);
 };

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "SqliteHandles.h"
+
 #include <QString>
 
-struct sqlite3;
-
 // Opens an SQLite database file as sqlite3_open_v2 does, and returns its
-// result code. Read-only, the file is read as it stands: the program holds it
-// by its own lock and nobody writes it, so no journal, WAL or shared-memory
-// file beside it is consulted or created (a stray one left by a crash would
+// result code; db owns the connection, a failed one too (it holds the
+// message). Read-only, the file is read as it stands: the program holds it by
+// its own lock and nobody writes it, so no journal, WAL or shared-memory file
+// beside it is consulted or created (a stray one left by a crash would
 // otherwise make every opening fail).
-int OpenDatabaseFile(const QString &path, bool readOnly, sqlite3 **db);
+int openDatabaseFile(const QString &path, bool readOnly, SqliteConnection &db);

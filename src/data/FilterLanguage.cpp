@@ -7,57 +7,57 @@
 namespace FilterLanguage {
 namespace {
 
-bool IsWildcard(QChar c) { return c == u'%' || c == u'*'; }
-bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isWildcard(QChar c) { return c == u'%' || c == u'*'; }
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 class FilterParser {
 public:
     explicit FilterParser(const QString &text) : text_(text) {}
 
-    std::vector<Clause> Parse()
+    std::vector<Clause> parse()
     {
         std::vector<Clause> clauses;
-        SkipBlanks();
-        if (AtEnd())
+        skipBlanks();
+        if (atEnd())
             return clauses;
         for (;;) {
-            clauses.push_back(ParseClause());
-            SkipBlanks();
-            if (AtEnd())
+            clauses.push_back(parseClause());
+            skipBlanks();
+            if (atEnd())
                 return clauses;
-            const QString joiner = ReadName();
+            const QString joiner = readName();
             if (joiner.compare(u"and", Qt::CaseInsensitive) != 0)
-                Fail(joiner.isEmpty() ? QStringLiteral("unexpected '%1'").arg(text_.at(pos_))
+                fail(joiner.isEmpty() ? QStringLiteral("unexpected '%1'").arg(text_.at(pos_))
                                       : QStringLiteral("clauses can only be joined by 'and', not '%1'").arg(joiner));
         }
     }
 
 private:
-    Clause ParseClause()
+    Clause parseClause()
     {
-        SkipBlanks();
+        skipBlanks();
         Clause clause;
-        clause.column = ReadName();
+        clause.column = readName();
         if (clause.column.isEmpty())
-            Fail(AtEnd() ? QStringLiteral("a column name is missing at the end")
+            fail(atEnd() ? QStringLiteral("a column name is missing at the end")
                          : QStringLiteral("a column name is expected at '%1'").arg(text_.at(pos_)));
-        SkipBlanks();
-        const QString op = ReadName();
+        skipBlanks();
+        const QString op = readName();
         if (op.compare(u"like", Qt::CaseInsensitive) != 0)
-            Fail(QStringLiteral("only 'like' comparisons are accepted (after %1)").arg(clause.column));
-        SkipBlanks();
-        SetValue(clause, ReadQuoted());
+            fail(QStringLiteral("only 'like' comparisons are accepted (after %1)").arg(clause.column));
+        skipBlanks();
+        setValue(clause, readQuoted());
         return clause;
     }
 
     // A wildcard may stand at the end of a value, or at both ends.
-    void SetValue(Clause &clause, QString value)
+    void setValue(Clause &clause, QString value)
     {
         const QString original = value;
-        if (!value.isEmpty() && IsWildcard(value.back())) {
+        if (!value.isEmpty() && isWildcard(value.back())) {
             value.chop(1);
             clause.match = Clause::Match::Prefix;
-            if (!value.isEmpty() && IsWildcard(value.front())) {
+            if (!value.isEmpty() && isWildcard(value.front())) {
                 value.remove(0, 1);
                 clause.match = Clause::Match::Contains;
             }
@@ -65,26 +65,26 @@ private:
             clause.match = Clause::Match::Exact;
         }
         for (QChar c : std::as_const(value))
-            if (IsWildcard(c))
-                Fail(QStringLiteral("in '%1' a wildcard may stand only at the end of the value, or at both ends")
+            if (isWildcard(c))
+                fail(QStringLiteral("in '%1' a wildcard may stand only at the end of the value, or at both ends")
                          .arg(original));
         clause.value = value;
     }
 
-    QString ReadName()
+    QString readName()
     {
         const qsizetype start = pos_;
-        while (!AtEnd() && IsNameChar(text_.at(pos_)))
+        while (!atEnd() && isNameChar(text_.at(pos_)))
             ++pos_;
         return text_.mid(start, pos_ - start);
     }
 
-    QString ReadQuoted()
+    QString readQuoted()
     {
-        if (AtEnd() || text_.at(pos_) != u'\'')
-            Fail(QStringLiteral("a value in apostrophes is expected"));
+        if (atEnd() || text_.at(pos_) != u'\'')
+            fail(QStringLiteral("a value in apostrophes is expected"));
         QString value;
-        for (++pos_; !AtEnd(); ++pos_) {
+        for (++pos_; !atEnd(); ++pos_) {
             const QChar c = text_.at(pos_);
             if (c != u'\'') {
                 value += c;
@@ -98,18 +98,18 @@ private:
             ++pos_;
             return value;
         }
-        Fail(QStringLiteral("a value has no closing apostrophe"));
+        fail(QStringLiteral("a value has no closing apostrophe"));
     }
 
-    void SkipBlanks()
+    void skipBlanks()
     {
-        while (!AtEnd() && text_.at(pos_).isSpace())
+        while (!atEnd() && text_.at(pos_).isSpace())
             ++pos_;
     }
 
-    bool AtEnd() const { return pos_ >= text_.size(); }
+    bool atEnd() const { return pos_ >= text_.size(); }
 
-    [[noreturn]] void Fail(const QString &why) const
+    [[noreturn]] void fail(const QString &why) const
     {
         throw EDatabaseError(QStringLiteral("Filter not accepted: %1: %2").arg(why, text_));
     }
@@ -120,15 +120,15 @@ private:
 
 }  // namespace
 
-std::vector<Clause> ParseFilter(const QString &text) { return FilterParser(text).Parse(); }
+std::vector<Clause> parseFilter(const QString &text) { return FilterParser(text).parse(); }
 
-SortKey ParseSort(const QString &text)
+SortKey parseSort(const QString &text)
 {
     const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
     if (words.isEmpty())
         return {};
     if (words.size() > 2 || (words.size() == 2 && words[1].compare(u"ASC", Qt::CaseInsensitive) != 0)
-        || !std::all_of(words[0].begin(), words[0].end(), IsNameChar))
+        || !std::all_of(words[0].begin(), words[0].end(), isNameChar))
         throw EDatabaseError(
             QStringLiteral("Sort not accepted: a column name followed by ASC is expected: %1").arg(text));
     return {words[0]};

@@ -17,12 +17,12 @@ struct Clause {
 
 // Throws EDatabaseError with a readable text when the filter does not parse.
 // The empty (or blank) text yields no clauses: no filter.
-std::vector<Clause> ParseFilter(const QString &text);
+std::vector<Clause> parseFilter(const QString &text);
 
 struct SortKey {
     QString column;  // empty: the stored order
 };
 
-SortKey ParseSort(const QString &text);
+SortKey parseSort(const QString &text);
 
 }  // namespace FilterLanguage

@@ -27,24 +27,24 @@
 
 namespace {
 
-std::u16string_view View(const QString &s) { return {reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size())}; }
+std::u16string_view view(const QString &s) { return {reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size())}; }
 
-QString Quoted(const QString &identifier)
+QString quoted(const QString &identifier)
 {
     return u'"' + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-[[noreturn]] void FailSql(sqlite3 *db)
+[[noreturn]] void failSql(sqlite3 *db)
 {
     throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-[[noreturn]] void FailTooLarge() { throw EDatabaseError(QStringLiteral("The table's texts are too large")); }
-[[noreturn]] void FailTooManyRows() { throw EDatabaseError(QStringLiteral("The table has too many rows")); }
+[[noreturn]] void failTooLarge() { throw EDatabaseError(QStringLiteral("The table's texts are too large")); }
+[[noreturn]] void failTooManyRows() { throw EDatabaseError(QStringLiteral("The table has too many rows")); }
 
 // Rows whose number lies in [lo, lo + width): the compare is unsigned, so one
 // subtraction tests both ends.
-void CollectRange(const uint32_t *ids, uint32_t n, uint32_t lo, uint32_t width, std::vector<uint32_t> &out)
+void collectRange(const uint32_t *ids, uint32_t n, uint32_t lo, uint32_t width, std::vector<uint32_t> &out)
 {
     uint32_t r = 0;
 #ifdef __SSE2__
@@ -83,27 +83,24 @@ template <typename T> struct UninitialisedAllocator : std::allocator<T> {
 };
 template <typename T> using Array = std::vector<T, UninitialisedAllocator<T>>;
 
-template <typename Text> std::u16string_view Slice(const Text &text, const std::vector<uint32_t> &starts, uint32_t n)
+template <typename Text> std::u16string_view slice(const Text &text, const std::vector<uint32_t> &starts, uint32_t n)
 {
     return std::u16string_view(text.data() + starts[n], starts[n + 1] - starts[n]);
 }
 
-using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
-
 // A statement, or none when the text does not prepare.
-Statement Prepare(sqlite3 *db, const QByteArray &sql)
+SqliteStatement prepare(sqlite3 *db, const QByteArray &sql)
 {
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-    }
-    return Statement(stmt, sqlite3_finalize);
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr);
+    SqliteStatement owned(stmt);
+    if (rc != SQLITE_OK)
+        owned.reset();
+    return owned;
 }
 
 // The threads to spread work over: one per processor this process may run on, and never many.
-unsigned ThreadBudget()
+unsigned threadBudget()
 {
     constexpr unsigned kMaxThreads = 16;
     cpu_set_t set;
@@ -118,8 +115,8 @@ unsigned ThreadBudget()
 // one that doing the work in turn would have met first.
 class Failures {
 public:
-    bool Any() const { return any_.load(std::memory_order_relaxed); }
-    void Add(uint64_t place)
+    bool any() const { return any_.load(std::memory_order_relaxed); }
+    void add(uint64_t place)
     {
         const std::lock_guard lock(mutex_);
         if (place < place_) {
@@ -128,7 +125,7 @@ public:
         }
         any_ = true;
     }
-    void ThrowFirst() const
+    void throwFirst() const
     {
         if (failure_)
             std::rethrow_exception(failure_);
@@ -150,8 +147,8 @@ class Team {
 public:
     // Runs body(team, worker) on up to `threads` threads, worker 0 on the
     // calling one; on fewer when the system gives no more. body must not throw
-    // and must call Wait() (also through Alone()) as often on every worker.
-    template <typename Body> static void Run(unsigned threads, Body &&body)
+    // and must call wait() (also through alone()) as often on every worker.
+    template <typename Body> static void run(unsigned threads, Body &&body)
     {
         threads = std::max(threads, 1u);
         Team team(threads);
@@ -168,31 +165,31 @@ public:
         body(team, 0u);
         for (std::thread &thread : pool)
             thread.join();
-        team.failures_.ThrowFirst();
+        team.failures_.throwFirst();
     }
 
     // Runs task(i) for the step's tasks not yet taken, i from 0 to count.
-    template <typename Task> void Take(size_t count, Task &&task)
+    template <typename Task> void take(size_t count, Task &&task)
     {
-        for (size_t i; !Failed() && (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;)
-            Guard(i, [&] { task(i); });
+        for (size_t i; !failed() && (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;)
+            guard(i, [&] { task(i); });
     }
     // Ends the worker's step.
-    void Wait() { steps_.arrive_and_wait(); }
+    void wait() { steps_.arrive_and_wait(); }
     // Worker 0 runs fn while the others wait; a step of its own.
-    template <typename Fn> void Alone(unsigned worker, Fn &&fn)
+    template <typename Fn> void alone(unsigned worker, Fn &&fn)
     {
-        if (worker == 0 && !Failed())
-            Guard(0, fn);
-        Wait();
+        if (worker == 0 && !failed())
+            guard(0, fn);
+        wait();
     }
-    bool Failed() const { return failures_.Any(); }
-    template <typename Fn> void Guard(size_t task, Fn &&fn)
+    bool failed() const { return failures_.any(); }
+    template <typename Fn> void guard(size_t task, Fn &&fn)
     {
         try {
             fn();
         } catch (...) {
-            failures_.Add(uint64_t(step_) << 40 | task);
+            failures_.add(uint64_t(step_) << 40 | task);
         }
     }
 
@@ -215,7 +212,7 @@ private:
 
 // The first eight folded units, packed so that comparing the pairs compares
 // them in order; only equal heads need the whole texts.
-std::pair<uint64_t, uint64_t> Head(std::u16string_view folded)
+std::pair<uint64_t, uint64_t> head(std::u16string_view folded)
 {
     uint64_t head[2] = {0, 0};
     for (size_t k = 0; k < 8; ++k)
@@ -224,7 +221,7 @@ std::pair<uint64_t, uint64_t> Head(std::u16string_view folded)
 }
 
 // A hash of a text from whole words of it, multiplied and folded.
-uint64_t Hash(std::string_view text)
+uint64_t hashOf(std::string_view text)
 {
     const size_t n = text.size();
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
@@ -266,7 +263,7 @@ uint64_t Hash(std::string_view text)
 // making a QString, as QString::toCaseFolded() folds it: the capitals A..Z,
 // U+0400..U+040F and U+0410..U+042F become their small letters. Writes at
 // most text.size() units and returns how many; -1 for any other text.
-ptrdiff_t FoldPlain(std::string_view text, char16_t *out)
+ptrdiff_t foldPlain(std::string_view text, char16_t *out)
 {
     char16_t *const start = out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -296,8 +293,8 @@ struct NumberedText {
     uint32_t size;
     uint32_t number;
     // The unit at depth, one above its value, and 0 past the end: a text sorts before its extensions.
-    int UnitAt(size_t depth) const { return depth < size ? int(units[depth]) + 1 : 0; }
-    std::u16string_view From(size_t depth) const
+    int unitAt(size_t depth) const { return depth < size ? int(units[depth]) + 1 : 0; }
+    std::u16string_view from(size_t depth) const
     {
         const size_t skip = std::min<size_t>(depth, size);
         return {units + skip, size - skip};
@@ -308,14 +305,14 @@ struct NumberedText {
 // three-way radix quicksort, quick on texts that begin alike (surnames and
 // their initials). Runs of equal texts go to tie(first, count) to be put in
 // order by something else.
-template <typename Tie> void SortTexts(NumberedText *a, size_t n, size_t depth, Tie &&tie, int levels = 0)
+template <typename Tie> void sortTexts(NumberedText *a, size_t n, size_t depth, Tie &&tie, int levels = 0)
 {
     while (n > 1) {
         if (n < 16 || levels > 48) {
-            std::sort(a, a + n, [&](const NumberedText &x, const NumberedText &y) { return x.From(depth) < y.From(depth); });
+            std::sort(a, a + n, [&](const NumberedText &x, const NumberedText &y) { return x.from(depth) < y.from(depth); });
             for (size_t i = 0; i < n;) {
                 size_t j = i + 1;
-                while (j < n && a[j].From(depth) == a[i].From(depth))
+                while (j < n && a[j].from(depth) == a[i].from(depth))
                     ++j;
                 if (j - i > 1)
                     tie(a + i, j - i);
@@ -323,11 +320,11 @@ template <typename Tie> void SortTexts(NumberedText *a, size_t n, size_t depth, 
             }
             return;
         }
-        const int x = a[0].UnitAt(depth), y = a[n / 2].UnitAt(depth), z = a[n - 1].UnitAt(depth);
+        const int x = a[0].unitAt(depth), y = a[n / 2].unitAt(depth), z = a[n - 1].unitAt(depth);
         const int pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
         size_t lt = 0, i = 0, gt = n;
         while (i < gt) {
-            const int unit = a[i].UnitAt(depth);
+            const int unit = a[i].unitAt(depth);
             if (unit < pivot)
                 std::swap(a[lt++], a[i++]);
             else if (unit > pivot)
@@ -335,8 +332,8 @@ template <typename Tie> void SortTexts(NumberedText *a, size_t n, size_t depth, 
             else
                 ++i;
         }
-        SortTexts(a, lt, depth, tie, levels + 1);
-        SortTexts(a + gt, n - gt, depth, tie, levels + 1);
+        sortTexts(a, lt, depth, tie, levels + 1);
+        sortTexts(a + gt, n - gt, depth, tie, levels + 1);
         a += lt;
         n = gt - lt;
         if (pivot == 0) {
@@ -351,7 +348,7 @@ template <typename Tie> void SortTexts(NumberedText *a, size_t n, size_t depth, 
 
 // The distinct texts of one column that one reader met, numbered as they
 // came: their bytes in one arena, found again through an open-addressing
-// table. Prepare() then folds them and puts them in order, ready to be
+// table. prepare() then folds them and puts them in order, ready to be
 // merged with the other readers' into the column: a value's place is its
 // position in that order.
 struct Dictionary {
@@ -368,43 +365,43 @@ struct Dictionary {
     std::vector<uint32_t> numberAt, rowsAt;             // per place
     std::vector<uint32_t> place;                        // per number
 
-    uint32_t Count() const { return uint32_t(starts.size() - 1); }
-    std::string_view Utf8(uint32_t n) const
+    uint32_t valueCount() const { return uint32_t(starts.size() - 1); }
+    std::string_view utf8Of(uint32_t n) const
     {
         return std::string_view(arena).substr(starts[n], starts[n + 1] - starts[n]);
     }
-    std::u16string_view FoldedOf(uint32_t n) const { return Slice(folded, foldedStarts, n); }
-    std::u16string_view FoldedAt(uint32_t i) const { return FoldedOf(numberAt[i]); }
+    std::u16string_view foldedOf(uint32_t n) const { return slice(folded, foldedStarts, n); }
+    std::u16string_view foldedAt(uint32_t i) const { return foldedOf(numberAt[i]); }
 
-    uint32_t Add(std::string_view utf8)
+    uint32_t add(std::string_view utf8)
     {
-        const uint64_t hash = Hash(utf8);
+        const uint64_t hash = hashOf(utf8);
         const size_t mask = buckets.size() - 1;
         size_t slot = hash & mask;
         for (uint32_t n; (n = buckets[slot]) != kEmpty; slot = (slot + 1) & mask) {
-            if (hashes[n] == hash && Utf8(n) == utf8) {
+            if (hashes[n] == hash && utf8Of(n) == utf8) {
                 ++rows[n];
                 return n;
             }
         }
-        const uint32_t number = Count();
+        const uint32_t number = valueCount();
         arena.append(utf8);
         if (arena.size() > 0xFFFFFFFFu)
-            FailTooLarge();
+            failTooLarge();
         starts.push_back(uint32_t(arena.size()));
         hashes.push_back(hash);
         rows.push_back(1);
         buckets[slot] = number;
-        if (size_t(Count()) * 2 > buckets.size())
-            Grow();
+        if (size_t(valueCount()) * 2 > buckets.size())
+            grow();
         return number;
     }
 
-    void Grow()
+    void grow()
     {
         buckets.assign(buckets.size() * 2, kEmpty);
         const size_t mask = buckets.size() - 1;
-        for (uint32_t number = 0; number < Count(); ++number) {
+        for (uint32_t number = 0; number < valueCount(); ++number) {
             size_t slot = hashes[number] & mask;
             while (buckets[slot] != kEmpty)
                 slot = (slot + 1) & mask;
@@ -412,36 +409,36 @@ struct Dictionary {
         }
     }
 
-    void Prepare()
+    void prepare()
     {
-        const uint32_t count = Count();
+        const uint32_t count = valueCount();
         std::vector<uint64_t>().swap(hashes);
         std::vector<uint32_t>().swap(buckets);
         folded.reserve(arena.size());
         foldedStarts.reserve(size_t(count) + 1);
         foldedStarts.assign(1, 0);
         for (uint32_t n = 0; n < count; ++n) {
-            const std::string_view text = Utf8(n);
+            const std::string_view text = utf8Of(n);
             const size_t at = folded.size();
             folded.resize(at + text.size());
-            const ptrdiff_t units = FoldPlain(text, folded.data() + at);
+            const ptrdiff_t units = foldPlain(text, folded.data() + at);
             if (units >= 0) {
                 folded.resize(at + size_t(units));
             } else {
                 folded.resize(at);
-                folded += View(QString::fromUtf8(text.data(), qsizetype(text.size())).toCaseFolded());
+                folded += view(QString::fromUtf8(text.data(), qsizetype(text.size())).toCaseFolded());
             }
             if (folded.size() > 0xFFFFFFFFu)
-                FailTooLarge();
+                failTooLarge();
             foldedStarts.push_back(uint32_t(folded.size()));
         }
         std::vector<NumberedText> order(count);
         for (uint32_t n = 0; n < count; ++n)
             order[n] = {folded.data() + foldedStarts[n], foldedStarts[n + 1] - foldedStarts[n], n};
         // Equal folded texts in the order of the texts themselves.
-        SortTexts(order.data(), count, 0, [&](NumberedText *first, size_t n) {
+        sortTexts(order.data(), count, 0, [&](NumberedText *first, size_t n) {
             std::sort(first, first + n, [&](const NumberedText &a, const NumberedText &b) {
-                return CompareNumbers(*this, a.number, *this, b.number) < 0;
+                return compareNumbers(*this, a.number, *this, b.number) < 0;
             });
         });
         heads.resize(count);
@@ -449,7 +446,7 @@ struct Dictionary {
         rowsAt.resize(count);
         place.resize(count);
         for (uint32_t i = 0; i < count; ++i) {
-            heads[i] = Head(FoldedOf(order[i].number));
+            heads[i] = head(foldedOf(order[i].number));
             numberAt[i] = order[i].number;
             rowsAt[i] = rows[order[i].number];
             place[order[i].number] = i;
@@ -458,23 +455,23 @@ struct Dictionary {
     }
 
     // By folded text first, then by the text itself.
-    [[gnu::noinline]] static int CompareNumbers(const Dictionary &a, uint32_t m, const Dictionary &b, uint32_t n)
+    [[gnu::noinline]] static int compareNumbers(const Dictionary &a, uint32_t m, const Dictionary &b, uint32_t n)
     {
-        if (const int c = a.FoldedOf(m).compare(b.FoldedOf(n)))
+        if (const int c = a.foldedOf(m).compare(b.foldedOf(n)))
             return c;
-        const std::string_view x = a.Utf8(m), y = b.Utf8(n);
+        const std::string_view x = a.utf8Of(m), y = b.utf8Of(n);
         if (x == y)
             return 0;
         const QString u = QString::fromUtf8(x.data(), qsizetype(x.size())), v = QString::fromUtf8(y.data(), qsizetype(y.size()));
-        return View(u).compare(View(v));
+        return view(u).compare(view(v));
     }
-    static int CompareTexts(const Dictionary &a, uint32_t i, const Dictionary &b, uint32_t j)
+    static int compareTexts(const Dictionary &a, uint32_t i, const Dictionary &b, uint32_t j)
     {
-        return CompareNumbers(a, a.numberAt[i], b, b.numberAt[j]);
+        return compareNumbers(a, a.numberAt[i], b, b.numberAt[j]);
     }
-    static bool Less(const Dictionary &a, uint32_t i, const Dictionary &b, uint32_t j)
+    static bool less(const Dictionary &a, uint32_t i, const Dictionary &b, uint32_t j)
     {
-        return a.heads[i] != b.heads[j] ? a.heads[i] < b.heads[j] : CompareTexts(a, i, b, j) < 0;
+        return a.heads[i] != b.heads[j] ? a.heads[i] < b.heads[j] : compareTexts(a, i, b, j) < 0;
     }
 };
 
@@ -495,7 +492,7 @@ struct Split {
     unsigned readers = 1;
     size_t ranges = 1;
 
-    std::pair<int64_t, int64_t> Range(size_t k) const
+    std::pair<int64_t, int64_t> range(size_t k) const
     {
         const unsigned __int128 span = (unsigned __int128)(uint64_t(last) - uint64_t(first)) + 1;
         const auto start = [&](size_t i) { return int64_t(uint64_t(first) + uint64_t(span * i / ranges)); };
@@ -526,26 +523,26 @@ struct Snapshot::Column {
     std::vector<uint32_t> sortedRows;
     std::vector<uint32_t> sortedPositions;
 
-    uint32_t ValueCount() const { return uint32_t(valueStarts.size() - 1); }
-    QString Value(uint32_t id) const
+    uint32_t valueCount() const { return uint32_t(valueStarts.size() - 1); }
+    QString value(uint32_t id) const
     {
         return QString::fromUtf8(values.data() + valueStarts[id], qsizetype(valueStarts[id + 1] - valueStarts[id]));
     }
-    std::u16string_view Folded(uint32_t id) const { return Slice(folded, foldedStarts, id); }
-    QString Text(uint32_t row) const
+    std::u16string_view foldedOf(uint32_t id) const { return slice(folded, foldedStarts, id); }
+    QString text(uint32_t row) const
     {
         if (kind == Kind::Text)
-            return Value(ids[row]);
+            return value(ids[row]);
         return (!isNull.empty() && isNull[row]) ? QString() : QString::number(numbers[row]);
     }
 
     // The first value number for which pred is false, values being in folded order.
-    template <typename Pred> uint32_t PartitionPoint(Pred pred) const
+    template <typename Pred> uint32_t partitionPoint(Pred pred) const
     {
-        uint32_t lo = 0, hi = ValueCount();
+        uint32_t lo = 0, hi = valueCount();
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
-            if (pred(Folded(mid)))
+            if (pred(foldedOf(mid)))
                 lo = mid + 1;
             else
                 hi = mid;
@@ -556,7 +553,7 @@ struct Snapshot::Column {
 
 namespace {
 
-QByteArray ColumnUtf8(sqlite3_stmt *stmt, int column)
+QByteArray columnUtf8(sqlite3_stmt *stmt, int column)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
     return QByteArray(text, text ? sqlite3_column_bytes(stmt, column) : 0);
@@ -566,32 +563,32 @@ QByteArray ColumnUtf8(sqlite3_stmt *stmt, int column)
 // its rows in the order that the plain query gives them; none when it
 // cannot (a view, a table without rowid, a query answered from an index) or
 // is too small to be worth it.
-std::optional<Split> PlanSplit(sqlite3 *db, const QString &table, const QByteArray &plainSql)
+std::optional<Split> planSplit(sqlite3 *db, const QString &table, const QByteArray &plainSql)
 {
     constexpr uint64_t kRowsPerReader = 4096, kRowsPerRange = 1024;
-    const unsigned budget = ThreadBudget();
+    const unsigned budget = threadBudget();
     if (budget < 2)
         return std::nullopt;
     const QByteArray name = table.toUtf8();
-    const auto bindName = [&](const Statement &stmt) {
+    const auto bindName = [&](const SqliteStatement &stmt) {
         sqlite3_bind_text(stmt.get(), 1, name.constData(), int(name.size()), SQLITE_STATIC);
     };
 
-    const Statement kind = Prepare(db, "SELECT type, wr FROM pragma_table_list(?1) WHERE schema = 'main'");
+    const SqliteStatement kind = prepare(db, "SELECT type, wr FROM pragma_table_list(?1) WHERE schema = 'main'");
     if (!kind)
         return std::nullopt;
     bindName(kind);
-    if (sqlite3_step(kind.get()) != SQLITE_ROW || ColumnUtf8(kind.get(), 0) != "table" || sqlite3_column_int(kind.get(), 1) != 0)
+    if (sqlite3_step(kind.get()) != SQLITE_ROW || columnUtf8(kind.get(), 0) != "table" || sqlite3_column_int(kind.get(), 1) != 0)
         return std::nullopt;
 
     Split split;
-    const Statement names = Prepare(db, "SELECT name FROM pragma_table_xinfo(?1)");
+    const SqliteStatement names = prepare(db, "SELECT name FROM pragma_table_xinfo(?1)");
     if (!names)
         return std::nullopt;
     bindName(names);
     QStringList taken;
     while (sqlite3_step(names.get()) == SQLITE_ROW)
-        taken << QString::fromUtf8(ColumnUtf8(names.get(), 0));
+        taken << QString::fromUtf8(columnUtf8(names.get(), 0));
     for (const char *alias : {"rowid", "_rowid_", "oid"}) {
         if (!taken.contains(QLatin1String(alias), Qt::CaseInsensitive)) {
             split.rowid = QLatin1String(alias);
@@ -601,16 +598,16 @@ std::optional<Split> PlanSplit(sqlite3 *db, const QString &table, const QByteArr
     if (split.rowid.isEmpty())
         return std::nullopt;
 
-    const Statement plan = Prepare(db, "EXPLAIN QUERY PLAN " + plainSql);
+    const SqliteStatement plan = prepare(db, "EXPLAIN QUERY PLAN " + plainSql);
     if (!plan || sqlite3_step(plan.get()) != SQLITE_ROW)
         return std::nullopt;
-    const QByteArray detail = ColumnUtf8(plan.get(), 3);
+    const QByteArray detail = columnUtf8(plan.get(), 3);
     if (!detail.startsWith("SCAN ") || detail.contains(" USING ") || sqlite3_step(plan.get()) != SQLITE_DONE)
         return std::nullopt;
 
     // Each in its own query, so that each is one step down the tree.
-    const Statement span = Prepare(
-        db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(split.rowid, Quoted(table)).toUtf8());
+    const SqliteStatement span = prepare(
+        db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(split.rowid, quoted(table)).toUtf8());
     if (!span || sqlite3_step(span.get()) != SQLITE_ROW || sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
         return std::nullopt;
     split.first = sqlite3_column_int64(span.get(), 0);
@@ -625,7 +622,7 @@ std::optional<Split> PlanSplit(sqlite3 *db, const QString &table, const QByteArr
 }
 
 // Reads the rows that stmt gives into chunk, the texts into the reader's dictionaries.
-void ReadRows(sqlite3 *db, sqlite3_stmt *stmt, const std::vector<Snapshot::ColumnSpec> &columns,
+void readRows(sqlite3 *db, sqlite3_stmt *stmt, const std::vector<Snapshot::ColumnSpec> &columns,
               std::vector<Dictionary> &dictionaries, Chunk &chunk, size_t expected)
 {
     const size_t n = columns.size();
@@ -655,15 +652,15 @@ void ReadRows(sqlite3 *db, sqlite3_stmt *stmt, const std::vector<Snapshot::Colum
                 chunk.numbers[c].push_back(sqlite3_value_int64(value));
             } else {
                 const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-                chunk.ids[c].push_back(dictionaries[c].Add(
+                chunk.ids[c].push_back(dictionaries[c].add(
                     text ? std::string_view(text, size_t(sqlite3_value_bytes(value))) : std::string_view()));
             }
         }
         if (++chunk.rows == 0xFFFFFFFFu)
-            FailTooManyRows();
+            failTooManyRows();
     }
     if (rc != SQLITE_DONE)
-        FailSql(db);
+        failSql(db);
 }
 
 // The values of one text column, merged from the readers' dictionaries in
@@ -686,38 +683,38 @@ struct ColumnMerge {
     const Dictionary *reference = nullptr;       // whose values give the splitters
     std::vector<Part> parts;
 
-    uint32_t Final(unsigned reader, uint32_t number) const { return finalAt[reader][inputs[reader]->place[number]]; }
+    uint32_t final(unsigned reader, uint32_t number) const { return finalAt[reader][inputs[reader]->place[number]]; }
 
-    void Plan(unsigned threads)
+    void plan(unsigned threads)
     {
         size_t total = 0;
         finalAt.resize(inputs.size());
         for (size_t r = 0; r < inputs.size(); ++r) {
-            if (!inputs[r] || inputs[r]->Count() == 0) {
+            if (!inputs[r] || inputs[r]->valueCount() == 0) {
                 inputs[r] = nullptr;
                 continue;
             }
-            finalAt[r].resize(inputs[r]->Count());
-            total += inputs[r]->Count();
-            if (!reference || inputs[r]->Count() > reference->Count())
+            finalAt[r].resize(inputs[r]->valueCount());
+            total += inputs[r]->valueCount();
+            if (!reference || inputs[r]->valueCount() > reference->valueCount())
                 reference = inputs[r];
         }
-        const size_t most = reference ? std::min<size_t>(size_t(threads) * 2, reference->Count()) : 1;
+        const size_t most = reference ? std::min<size_t>(size_t(threads) * 2, reference->valueCount()) : 1;
         parts.resize(std::clamp<size_t>(total / kValuesPerPart, 1, most));
     }
 
     // Where the part begins among a reader's values: at the first not before its splitter.
-    uint32_t Boundary(size_t p, const Dictionary &d) const
+    uint32_t boundary(size_t p, const Dictionary &d) const
     {
         if (p == 0)
             return 0;
         if (p == parts.size())
-            return d.Count();
-        const uint32_t splitter = uint32_t(reference->Count() * p / parts.size());
-        uint32_t lo = 0, hi = d.Count();
+            return d.valueCount();
+        const uint32_t splitter = uint32_t(reference->valueCount() * p / parts.size());
+        uint32_t lo = 0, hi = d.valueCount();
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
-            if (Dictionary::Less(d, mid, *reference, splitter))
+            if (Dictionary::less(d, mid, *reference, splitter))
                 lo = mid + 1;
             else
                 hi = mid;
@@ -725,7 +722,7 @@ struct ColumnMerge {
         return lo;
     }
 
-    void MergePart(size_t p)
+    void mergePart(size_t p)
     {
         struct Cursor {
             const Dictionary *dictionary;
@@ -738,7 +735,7 @@ struct ColumnMerge {
         for (unsigned r = 0; r < inputs.size(); ++r) {
             if (!inputs[r])
                 continue;
-            const uint32_t from = Boundary(p, *inputs[r]), to = Boundary(p + 1, *inputs[r]);
+            const uint32_t from = boundary(p, *inputs[r]), to = boundary(p + 1, *inputs[r]);
             part.segments[r] = {from, to};
             if (from < to)
                 cursors.push_back({inputs[r], r, from, to});
@@ -756,7 +753,7 @@ struct ColumnMerge {
                 if (c.dictionary->heads[c.at] != head)
                     continue;
                 const int order = same.empty() ? -1
-                                               : Dictionary::CompareTexts(*c.dictionary, c.at, *cursors[same[0]].dictionary,
+                                               : Dictionary::compareTexts(*c.dictionary, c.at, *cursors[same[0]].dictionary,
                                                                           cursors[same[0]].at);
                 if (order < 0)
                     same.clear();
@@ -765,8 +762,8 @@ struct ColumnMerge {
             }
             const Cursor &least = cursors[same[0]];
             part.values.emplace_back(least.reader, least.at);
-            part.bytes += least.dictionary->Utf8(least.dictionary->numberAt[least.at]).size();
-            part.foldedUnits += least.dictionary->FoldedAt(least.at).size();
+            part.bytes += least.dictionary->utf8Of(least.dictionary->numberAt[least.at]).size();
+            part.foldedUnits += least.dictionary->foldedAt(least.at).size();
             uint32_t rows = 0;
             for (const size_t i : same) {
                 Cursor &c = cursors[i];
@@ -782,15 +779,15 @@ struct ColumnMerge {
             for (; c.at < c.end; ++c.at) {
                 part.values.emplace_back(c.reader, c.at);
                 part.rows.push_back(c.dictionary->rowsAt[c.at]);
-                part.bytes += c.dictionary->Utf8(c.dictionary->numberAt[c.at]).size();
-                part.foldedUnits += c.dictionary->FoldedAt(c.at).size();
+                part.bytes += c.dictionary->utf8Of(c.dictionary->numberAt[c.at]).size();
+                part.foldedUnits += c.dictionary->foldedAt(c.at).size();
                 finalAt[c.reader][c.at] = uint32_t(part.values.size() - 1);
             }
         }
     }
 
     // Once every part is merged: where each part's values go in the column.
-    void Place(Snapshot::Column &column)
+    void place(Snapshot::Column &column)
     {
         size_t values = 0, bytes = 0, foldedUnits = 0;
         uint64_t rows = 0;
@@ -806,7 +803,7 @@ struct ColumnMerge {
                 rows += r;
         }
         if (values >= 0xFFFFFFFFu || bytes > 0xFFFFFFFFu || foldedUnits > 0xFFFFFFFFu)
-            FailTooLarge();
+            failTooLarge();
         column.values.resize(bytes);
         column.folded.resize(foldedUnits);
         column.valueStarts.resize(values + 1);
@@ -817,7 +814,7 @@ struct ColumnMerge {
         column.rowsBefore[values] = uint32_t(rows);
     }
 
-    void CopyPart(size_t p, Snapshot::Column &column)
+    void copyPart(size_t p, Snapshot::Column &column)
     {
         Part &part = parts[p];
         size_t bytes = part.bytesBefore, foldedUnits = part.foldedUnitsBefore;
@@ -825,11 +822,11 @@ struct ColumnMerge {
         for (size_t i = 0; i < part.values.size(); ++i) {
             const auto [reader, at] = part.values[i];
             const Dictionary &d = *inputs[reader];
-            const std::u16string_view folded = d.FoldedAt(at);
+            const std::u16string_view folded = d.foldedAt(at);
             column.valueStarts[part.first + i] = uint32_t(bytes);
             column.foldedStarts[part.first + i] = uint32_t(foldedUnits);
             column.rowsBefore[part.first + i] = uint32_t(rows);
-            const std::string_view value = d.Utf8(d.numberAt[at]);
+            const std::string_view value = d.utf8Of(d.numberAt[at]);
             std::copy(value.begin(), value.end(), column.values.begin() + ptrdiff_t(bytes));
             std::copy(folded.begin(), folded.end(), column.folded.begin() + ptrdiff_t(foldedUnits));
             bytes += value.size();
@@ -848,17 +845,17 @@ struct ColumnMerge {
 Snapshot::Snapshot() = default;
 Snapshot::~Snapshot() = default;
 
-std::unique_ptr<Snapshot> Snapshot::Load(sqlite3 *db, const Connect &connect, const QString &table,
+std::unique_ptr<Snapshot> Snapshot::load(sqlite3 *db, const Connect &connect, const QString &table,
                                          const std::vector<ColumnSpec> &columns)
 {
     QStringList names;
     for (const ColumnSpec &c : columns)
-        names << Quoted(c.name);
-    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(names.join(u','), Quoted(table));
+        names << quoted(c.name);
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(names.join(u','), quoted(table));
     const QByteArray sql = select.toUtf8();
-    Statement plain = Prepare(db, sql);
+    SqliteStatement plain = prepare(db, sql);
     if (!plain)
-        FailSql(db);
+        failSql(db);
 
     std::unique_ptr<Snapshot> snapshot(new Snapshot);
     std::vector<size_t> textColumns;
@@ -869,10 +866,10 @@ std::unique_ptr<Snapshot> Snapshot::Load(sqlite3 *db, const Connect &connect, co
             textColumns.push_back(c);
     }
 
-    std::optional<Split> split = PlanSplit(db, table, sql);
+    std::optional<Split> split = planSplit(db, table, sql);
     const QByteArray rangedSql =
         split ? (select + QStringLiteral(" WHERE %1 BETWEEN ?1 AND ?2").arg(split->rowid)).toUtf8() : QByteArray();
-    Statement ranged = split ? Prepare(db, rangedSql) : Statement(nullptr, sqlite3_finalize);
+    SqliteStatement ranged = split ? prepare(db, rangedSql) : SqliteStatement();
     if (!ranged)
         split.reset();
 
@@ -888,67 +885,67 @@ std::unique_ptr<Snapshot> Snapshot::Load(sqlite3 *db, const Connect &connect, co
         sqlite3_exec(connection, "PRAGMA cache_size = 16", nullptr, nullptr, nullptr);
     };
     smallCache(db);
-    Team::Run(readers, [&](Team &team, unsigned reader) {
+    Team::run(readers, [&](Team &team, unsigned reader) {
         // Each reader reads ranges through a connection of its own.
         {
-            Connection own(nullptr, sqlite3_close_v2);
-            Statement stmt(nullptr, sqlite3_finalize);
+            SqliteConnection own;
+            SqliteStatement stmt;
             sqlite3 *connection = db;
             sqlite3_stmt *rows = split ? ranged.get() : plain.get();
             if (reader > 0) {
                 // A reader that cannot connect leaves its share to the others.
                 try {
-                    own.reset(connect());
+                    own = connect();
                     connection = own.get();
                     smallCache(connection);
-                    stmt = Prepare(connection, rangedSql);
+                    stmt = prepare(connection, rangedSql);
                     rows = stmt.get();
                 } catch (...) {
                     rows = nullptr;
                 }
             }
             if (rows)
-                team.Take(chunks.size(), [&](size_t k) {
+                team.take(chunks.size(), [&](size_t k) {
                     Chunk &chunk = chunks[k];
                     chunk.reader = reader;
                     uint64_t expected = 0;
                     if (split) {
-                        const auto [lo, hi] = split->Range(k);
+                        const auto [lo, hi] = split->range(k);
                         sqlite3_reset(rows);
                         sqlite3_bind_int64(rows, 1, lo);
                         sqlite3_bind_int64(rows, 2, hi);
                         expected = std::min<uint64_t>(uint64_t(hi) - uint64_t(lo) + 1, 1u << 18);
                     }
-                    ReadRows(connection, rows, columns, dictionaries[reader], chunk, size_t(expected));
+                    readRows(connection, rows, columns, dictionaries[reader], chunk, size_t(expected));
                 });
         }
-        team.Wait();
+        team.wait();
 
-        team.Take(size_t(readers) * textColumns.size(), [&](size_t i) {
-            dictionaries[i / textColumns.size()][textColumns[i % textColumns.size()]].Prepare();
+        team.take(size_t(readers) * textColumns.size(), [&](size_t i) {
+            dictionaries[i / textColumns.size()][textColumns[i % textColumns.size()]].prepare();
         });
-        team.Wait();
+        team.wait();
 
-        team.Alone(reader, [&] {
+        team.alone(reader, [&] {
             for (const size_t c : textColumns) {
                 merges[c].inputs.resize(readers);
                 for (unsigned r = 0; r < readers; ++r)
                     merges[c].inputs[r] = &dictionaries[r][c];
-                merges[c].Plan(readers);
+                merges[c].plan(readers);
                 for (size_t p = 0; p < merges[c].parts.size(); ++p)
                     parts.emplace_back(c, p);
             }
         });
-        team.Take(parts.size(), [&](size_t i) { merges[parts[i].first].MergePart(parts[i].second); });
-        team.Wait();
+        team.take(parts.size(), [&](size_t i) { merges[parts[i].first].mergePart(parts[i].second); });
+        team.wait();
 
-        team.Alone(reader, [&] {
+        team.alone(reader, [&] {
             for (const size_t c : textColumns)
-                merges[c].Place(*snapshot->columns_[c]);
+                merges[c].place(*snapshot->columns_[c]);
             for (size_t k = 0; k < chunks.size(); ++k)
                 offsets[k + 1] = offsets[k] + chunks[k].rows;
             if (offsets.back() >= 0xFFFFFFFFu)
-                FailTooManyRows();
+                failTooManyRows();
             snapshot->rowCount_ = uint32_t(offsets.back());
             for (size_t c = 0; c < columns.size(); ++c) {
                 Column &column = *snapshot->columns_[c];
@@ -961,13 +958,13 @@ std::unique_ptr<Snapshot> Snapshot::Load(sqlite3 *db, const Connect &connect, co
                 }
             }
         });
-        team.Take(parts.size(), [&](size_t i) {
-            merges[parts[i].first].CopyPart(parts[i].second, *snapshot->columns_[parts[i].first]);
+        team.take(parts.size(), [&](size_t i) {
+            merges[parts[i].first].copyPart(parts[i].second, *snapshot->columns_[parts[i].first]);
         });
-        team.Wait();
+        team.wait();
 
         // Each range's rows go to their place in the columns, with the columns' value numbers.
-        team.Take(chunks.size(), [&](size_t k) {
+        team.take(chunks.size(), [&](size_t k) {
             Chunk &chunk = chunks[k];
             for (size_t c = 0; c < columns.size(); ++c) {
                 Column &column = *snapshot->columns_[c];
@@ -991,17 +988,17 @@ std::unique_ptr<Snapshot> Snapshot::Load(sqlite3 *db, const Connect &connect, co
             }
             chunk = Chunk();
         });
-        team.Wait();
+        team.wait();
     });
     snapshot->allRows_.resize(snapshot->rowCount_);
     std::iota(snapshot->allRows_.begin(), snapshot->allRows_.end(), 0u);
     return snapshot;
 }
 
-QString Snapshot::Text(uint32_t row, int column) const { return columns_[column]->Text(row); }
+QString Snapshot::text(uint32_t row, int column) const { return columns_[column]->text(row); }
 
 
-std::vector<uint32_t> Snapshot::Select(const std::vector<Condition> &conditions) const
+std::vector<uint32_t> Snapshot::select(const std::vector<Condition> &conditions) const
 {
     using Match = FilterLanguage::Clause::Match;
     struct Test {
@@ -1011,10 +1008,10 @@ std::vector<uint32_t> Snapshot::Select(const std::vector<Condition> &conditions)
         QString folded;                 // or the text itself (integer columns)
         Match match;
         uint64_t rows;                  // how many rows pass, or at most
-        bool Passes(uint32_t row) const
+        bool passes(uint32_t row) const
         {
             if (column->kind == Kind::Integer) {
-                const QString text = column->Text(row);
+                const QString text = column->text(row);
                 if (match == Match::Exact)
                     return text == folded;
                 return match == Match::Prefix ? text.startsWith(folded) : text.contains(folded);
@@ -1026,24 +1023,24 @@ std::vector<uint32_t> Snapshot::Select(const std::vector<Condition> &conditions)
     std::vector<Test> tests;
     for (const Condition &condition : conditions) {
         Test test{columns_[condition.column].get(), 0, 0, {}, condition.value.toCaseFolded(), condition.match, rowCount_};
-        const std::u16string_view p = View(test.folded);
+        const std::u16string_view p = view(test.folded);
         if (condition.match != Match::Exact && p.empty())
             continue;  // "x like '%'" holds for every row
         const Column &column = *test.column;
         if (column.kind == Kind::Text) {
             if (condition.match == Match::Contains) {
-                test.matching.resize(column.ValueCount());
+                test.matching.resize(column.valueCount());
                 test.rows = 0;
-                for (uint32_t id = 0; id < column.ValueCount(); ++id)
-                    if (column.Folded(id).find(p) != std::u16string_view::npos) {
+                for (uint32_t id = 0; id < column.valueCount(); ++id)
+                    if (column.foldedOf(id).find(p) != std::u16string_view::npos) {
                         test.matching[id] = 1;
                         test.rows += column.rowsBefore[id + 1] - column.rowsBefore[id];
                     }
             } else {
-                test.lo = column.PartitionPoint([&](std::u16string_view v) { return v < p; });
+                test.lo = column.partitionPoint([&](std::u16string_view v) { return v < p; });
                 const uint32_t hi = condition.match == Match::Exact
-                    ? column.PartitionPoint([&](std::u16string_view v) { return v <= p; })
-                    : column.PartitionPoint([&](std::u16string_view v) { return v.substr(0, p.size()) <= p; });
+                    ? column.partitionPoint([&](std::u16string_view v) { return v <= p; })
+                    : column.partitionPoint([&](std::u16string_view v) { return v.substr(0, p.size()) <= p; });
                 test.width = hi - test.lo;
                 test.rows = column.rowsBefore[hi] - column.rowsBefore[test.lo];
             }
@@ -1061,14 +1058,14 @@ std::vector<uint32_t> Snapshot::Select(const std::vector<Condition> &conditions)
     std::vector<uint32_t> rows;
     rows.reserve(first.rows);
     if (first.column->kind == Kind::Text && first.matching.empty()) {
-        CollectRange(first.column->ids.data(), rowCount_, first.lo, first.width, rows);
+        collectRange(first.column->ids.data(), rowCount_, first.lo, first.width, rows);
     } else {
         for (uint32_t r = 0; r < rowCount_; ++r)
-            if (first.Passes(r))
+            if (first.passes(r))
                 rows.push_back(r);
     }
     for (size_t t = 1; t < tests.size() && !rows.empty(); ++t)
-        std::erase_if(rows, [&](uint32_t r) { return !tests[t].Passes(r); });
+        std::erase_if(rows, [&](uint32_t r) { return !tests[t].passes(r); });
     return rows;
 }
 
@@ -1077,10 +1074,10 @@ namespace {
 // The rank of each distinct value of a text column by the Russian collation,
 // equal keys sharing one. The keys are made on several threads and sorted in
 // buckets cut by splitters from a sample.
-std::vector<uint32_t> CollationRanks(const Snapshot::Column &column)
+std::vector<uint32_t> collationRanks(const Snapshot::Column &column)
 {
     constexpr uint32_t kBlock = 256;
-    const uint32_t count = column.ValueCount();
+    const uint32_t count = column.valueCount();
     // Texts of digits alone (telephone numbers) sort by the collation as by
     // their characters, one digit after the other: the order the values have.
     if (std::all_of(column.values.begin(), column.values.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -1089,7 +1086,7 @@ std::vector<uint32_t> CollationRanks(const Snapshot::Column &column)
         return rank;
     }
     const size_t blocks = (size_t(count) + kBlock - 1) / kBlock;
-    const unsigned threads = unsigned(std::clamp<size_t>(blocks / 4, 1, ThreadBudget()));
+    const unsigned threads = unsigned(std::clamp<size_t>(blocks / 4, 1, threadBudget()));
     const auto eachOfBlock = [&](size_t b, auto &&each) {
         for (uint32_t id = uint32_t(b * kBlock); id < std::min<size_t>(count, (b + 1) * kBlock); ++id)
             each(id);
@@ -1104,18 +1101,18 @@ std::vector<uint32_t> CollationRanks(const Snapshot::Column &column)
     std::vector<uint32_t> splitters, bucketOf(count, 0), start(size_t(buckets) + 1, 0), order(count);
     std::vector<uint32_t> rank(count), ranksIn(buckets, 0);
 
-    Team::Run(threads, [&](Team &team, unsigned worker) {
-        team.Take(blocks, [&](size_t b) {
+    Team::run(threads, [&](Team &team, unsigned worker) {
+        team.take(blocks, [&](size_t b) {
             std::optional<QCollator> &collator = collators[worker];
             if (!collator)
                 collator.emplace(QLocale(QLocale::Russian, QLocale::Russia));
             eachOfBlock(b, [&](uint32_t id) {
-                keys[id].emplace(collator->sortKey(column.Value(id)));
+                keys[id].emplace(collator->sortKey(column.value(id)));
             });
         });
-        team.Wait();
+        team.wait();
 
-        team.Alone(worker, [&] {
+        team.alone(worker, [&] {
             if (buckets == 1)
                 return;
             std::vector<uint32_t> sample;
@@ -1126,14 +1123,14 @@ std::vector<uint32_t> CollationRanks(const Snapshot::Column &column)
             for (unsigned b = 1; b < buckets; ++b)
                 splitters.push_back(sample[sample.size() * b / buckets]);
         });
-        team.Take(splitters.empty() ? 0 : blocks, [&](size_t b) {
+        team.take(splitters.empty() ? 0 : blocks, [&](size_t b) {
             eachOfBlock(b, [&](uint32_t id) {
                 bucketOf[id] = uint32_t(std::upper_bound(splitters.begin(), splitters.end(), id, less) - splitters.begin());
             });
         });
-        team.Wait();
+        team.wait();
 
-        team.Alone(worker, [&] {
+        team.alone(worker, [&] {
             for (const uint32_t b : bucketOf)
                 ++start[b + 1];
             std::partial_sum(start.begin(), start.end(), start.begin());
@@ -1142,7 +1139,7 @@ std::vector<uint32_t> CollationRanks(const Snapshot::Column &column)
                 order[at[bucketOf[id]]++] = id;
         });
         // Each bucket is sorted and ranked on its own.
-        team.Take(buckets, [&](size_t b) {
+        team.take(buckets, [&](size_t b) {
             const auto first = order.begin() + start[b], last = order.begin() + start[b + 1];
             std::sort(first, last, less);
             uint32_t ranks = 0;
@@ -1153,11 +1150,11 @@ std::vector<uint32_t> CollationRanks(const Snapshot::Column &column)
             }
             ranksIn[b] = first == last ? 0 : ranks + 1;
         });
-        team.Wait();
+        team.wait();
         // The keys go where they were made, at once, rather than one by one here after.
-        team.Take(blocks, [&](size_t b) { eachOfBlock(b, [&](uint32_t id) { keys[id].reset(); }); });
+        team.take(blocks, [&](size_t b) { eachOfBlock(b, [&](uint32_t id) { keys[id].reset(); }); });
         collators[worker].reset();
-        team.Wait();
+        team.wait();
     });
     // The ranks of a bucket come after those of the buckets before it.
     uint32_t shift = 0;
@@ -1171,7 +1168,7 @@ std::vector<uint32_t> CollationRanks(const Snapshot::Column &column)
 
 }  // namespace
 
-const Snapshot::Column &Snapshot::SortedColumn(int index) const
+const Snapshot::Column &Snapshot::sortedColumn(int index) const
 {
     Column &column = *columns_[index];
     if (column.sorted)
@@ -1187,8 +1184,8 @@ const Snapshot::Column &Snapshot::SortedColumn(int index) const
                          [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
     } else {
         // Rank the distinct values, then place the rows by rank in one stable pass.
-        const std::vector<uint32_t> rank = CollationRanks(column);
-        std::vector<uint32_t> start(size_t(column.ValueCount()) + 1, 0);
+        const std::vector<uint32_t> rank = collationRanks(column);
+        std::vector<uint32_t> start(size_t(column.valueCount()) + 1, 0);
         for (uint32_t r = 0; r < n; ++r)
             ++start[rank[column.ids[r]] + 1];
         std::partial_sum(start.begin(), start.end(), start.begin());
@@ -1202,9 +1199,45 @@ const Snapshot::Column &Snapshot::SortedColumn(int index) const
     return column;
 }
 
-std::span<const uint32_t> Snapshot::SortedRows(int column) const { return SortedColumn(column).sortedRows; }
+std::span<const uint32_t> Snapshot::sortedRows(int column) const { return sortedColumn(column).sortedRows; }
 
-std::span<const uint32_t> Snapshot::SortedPositions(int column) const
+std::span<const uint32_t> Snapshot::sortedPositions(int column) const
 {
-    return SortedColumn(column).sortedPositions;
+    return sortedColumn(column).sortedPositions;
+}
+
+void Snapshot::order(std::vector<uint32_t> &rows, int column) const
+{
+    if (column < 0) {
+        std::sort(rows.begin(), rows.end());
+        return;
+    }
+    const auto sorted = sortedRows(column);
+    const auto positions = sortedPositions(column);
+    if (rows.size() < sorted.size() / 1024) {
+        for (uint32_t &r : rows)
+            r = positions[r];
+        std::sort(rows.begin(), rows.end());
+        for (uint32_t &p : rows)
+            p = sorted[p];
+        return;
+    }
+    // Many rows: mark their places in the sorted order, then read the marks in order.
+    std::vector<uint64_t> marks((sorted.size() + 63) / 64, 0);
+    for (uint32_t r : rows)
+        marks[positions[r] >> 6] |= uint64_t(1) << (positions[r] & 63);
+    rows.clear();
+    for (size_t w = 0; w < marks.size(); ++w)
+        for (uint64_t word = marks[w]; word; word &= word - 1)
+            rows.push_back(sorted[w * 64 + size_t(__builtin_ctzll(word))]);
+}
+
+size_t Snapshot::placeInView(std::span<const uint32_t> view, uint32_t row, int column) const
+{
+    if (column < 0)
+        return size_t(std::lower_bound(view.begin(), view.end(), row) - view.begin());
+    const auto positions = sortedPositions(column);
+    return size_t(std::lower_bound(view.begin(), view.end(), positions[row],
+                                   [&](uint32_t r, uint32_t position) { return positions[r] < position; })
+                  - view.begin());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterLanguage.h"
+#include "SqliteHandles.h"
 
 #include <QString>
 
@@ -28,18 +29,18 @@ public:
     };
 
     // Opens one more connection to the database, as db was opened, or throws.
-    // Load closes what it opens so; db stays the caller's.
-    using Connect = std::function<sqlite3 *()>;
+    // What load opens so, it closes; db stays the caller's.
+    using Connect = std::function<SqliteConnection()>;
 
     // Reads every row of the table, in stored order. Throws EDatabaseError.
-    static std::unique_ptr<Snapshot> Load(sqlite3 *db, const Connect &connect, const QString &table,
+    static std::unique_ptr<Snapshot> load(sqlite3 *db, const Connect &connect, const QString &table,
                                           const std::vector<ColumnSpec> &columns);
 
     ~Snapshot();
 
-    uint32_t RowCount() const { return rowCount_; }
-    int ColumnCount() const { return int(columns_.size()); }
-    QString Text(uint32_t row, int column) const;
+    uint32_t rowCount() const { return rowCount_; }
+    int columnCount() const { return int(columns_.size()); }
+    QString text(uint32_t row, int column) const;
 
     // The rows, in stored order, that satisfy every clause; each clause names a
     // column by index.
@@ -48,21 +49,28 @@ public:
         FilterLanguage::Clause::Match match;
         QString value;
     };
-    std::vector<uint32_t> Select(const std::vector<Condition> &conditions) const;
+    std::vector<uint32_t> select(const std::vector<Condition> &conditions) const;
 
     // Every row, in stored order.
-    std::span<const uint32_t> AllRows() const { return allRows_; }
+    std::span<const uint32_t> allRows() const { return allRows_; }
 
     // Every row in ascending order of the column (Russian collation, equal
     // values in stored order), and each row's place in that order.
-    std::span<const uint32_t> SortedRows(int column) const;
-    std::span<const uint32_t> SortedPositions(int column) const;
+    std::span<const uint32_t> sortedRows(int column) const;
+    std::span<const uint32_t> sortedPositions(int column) const;
+
+    // Puts rows into the order of a sort by the column: by their place in the
+    // column's sorted order; a negative column is the stored order.
+    void order(std::vector<uint32_t> &rows, int column) const;
+    // Where the row stands in a view in that order: the index of the row, or
+    // of the first entry after it when the view lacks it.
+    size_t placeInView(std::span<const uint32_t> view, uint32_t row, int column) const;
 
     struct Column;
 
 private:
     Snapshot();
-    const Column &SortedColumn(int column) const;
+    const Column &sortedColumn(int column) const;
 
     uint32_t rowCount_ = 0;
     std::vector<std::unique_ptr<Column>> columns_;

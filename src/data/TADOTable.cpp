@@ -14,14 +14,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
-bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // How SQLite reads a declared column type, named as the field kinds are.
-QString ColumnKind(const QString &declared)
+QString columnKind(const QString &declared)
 {
     const QString type = declared.toUpper();
     if (type.contains(u"INT"))
@@ -35,7 +34,113 @@ QString ColumnKind(const QString &declared)
     return QStringLiteral("BCD");
 }
 
-QString FieldKind(TFieldType type) { return type == TFieldType::ftAutoInc ? QStringLiteral("AutoInc") : QStringLiteral("WideString"); }
+QString fieldKind(TFieldType type) { return type == TFieldType::ftAutoInc ? QStringLiteral("AutoInc") : QStringLiteral("WideString"); }
+
+// The database a connection string names, and how a failure to open it reads.
+struct DatabasePlace {
+    QString path;      // as written
+    QString fullPath;  // as the failure names it
+    bool readOnly = false;
+
+    [[noreturn]] void cannotOpen(const QString &why) const
+    {
+        throw EDatabaseError(QStringLiteral("Cannot open database \"%1\": %2").arg(fullPath, why));
+    }
+};
+
+DatabasePlace parseConnection(const QString &text)
+{
+    const ConnectionString connection = ConnectionString::parse(text);
+    return {connection.dataSource, ExpandFileName(connection.dataSource), connection.readOnly};
+}
+
+// The shared lock keeps a writer (another copy of the program) off the file.
+FileDescriptor lockFile(const DatabasePlace &place)
+{
+    const QByteArray nativePath = QFile::encodeName(place.path);
+    FileDescriptor fd(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isValid())
+        place.cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
+        place.cannotOpen(errno == EWOULDBLOCK ? QStringLiteral("the file is being written by another process")
+                                              : QString::fromLocal8Bit(std::strerror(errno)));
+    return fd;
+}
+
+// The snapshot's readers open theirs the same way; a failure is named by the caller.
+SqliteConnection openConnection(const DatabasePlace &place)
+{
+    SqliteConnection db;
+    if (openDatabaseFile(place.path, place.readOnly, db) != SQLITE_OK)
+        throw EDatabaseError(QString::fromUtf8(db ? sqlite3_errmsg(db.get()) : "out of memory"));
+    return db;
+}
+
+// The table's own connection: a failure to connect is a failure to open.
+SqliteConnection openDatabase(const DatabasePlace &place)
+{
+    try {
+        return openConnection(place);
+    } catch (const EDatabaseError &e) {
+        place.cannotOpen(e.Message());
+    }
+}
+
+// Calls eachRow with a reader of the row's texts for every row the query yields.
+template <typename EachRow>
+void query(sqlite3 *db, const DatabasePlace &place, const char *sql, const QString &parameter, EachRow &&eachRow)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    const SqliteStatement guard(stmt);
+    if (prepared != SQLITE_OK)
+        place.cannotOpen(QString::fromUtf8(sqlite3_errmsg(db)));
+    const QByteArray utf8 = parameter.toUtf8();
+    if (!parameter.isNull())
+        sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i))); };
+        eachRow(text);
+    }
+    if (rc != SQLITE_DONE)
+        place.cannotOpen(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// SQLite folds ASCII letters only: "общий" must find "Общий" by our own comparison.
+QString findTable(sqlite3 *db, const DatabasePlace &place, const QString &name)
+{
+    QString table;
+    query(db, place,
+          "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+          QString(), [&](auto text) {
+              if (table.isEmpty() && sameName(text(0), name))
+                  table = text(0);
+          });
+    if (table.isEmpty())
+        place.cannotOpen(QStringLiteral("there is no table '%1'").arg(name));
+    return table;
+}
+
+// The table's columns: name and declared type.
+std::vector<std::pair<QString, QString>> tableColumns(sqlite3 *db, const DatabasePlace &place, const QString &table)
+{
+    std::vector<std::pair<QString, QString>> columns;
+    query(db, place, "SELECT name, type FROM pragma_table_info(?1)", table,
+          [&](auto text) { columns.emplace_back(text(0), text(1)); });
+    return columns;
+}
+
+// A damaged page may lie anywhere, also among the rows: named as any other failure to open.
+std::unique_ptr<Snapshot> loadSnapshot(sqlite3 *db, const DatabasePlace &place, const QString &table,
+                                       const std::vector<Snapshot::ColumnSpec> &specs)
+{
+    try {
+        return Snapshot::load(db, [&place] { return openConnection(place); }, table, specs);
+    } catch (const EDatabaseError &e) {
+        place.cannotOpen(e.Message());
+    }
+}
 
 }  // namespace
 
@@ -72,7 +177,7 @@ void TADOTable::CheckActive() const
 TField *TADOTable::FindField(const QString &name) const
 {
     for (const auto &field : fields_)
-        if (SameName(field->FieldName(), name))
+        if (sameName(field->FieldName(), name))
             return field.get();
     return nullptr;
 }
@@ -107,88 +212,30 @@ void TADOTable::SetActive(bool active)
 
 void TADOTable::OpenDatabase()
 {
-    const ::ConnectionString connection = ::ConnectionString::Parse(ConnectionString);
-    const QString path = connection.dataSource;
-    const QString fullPath = ExpandFileName(path);
-    const auto cannotOpen = [&](const QString &why) {
-        throw EDatabaseError(QStringLiteral("Cannot open database \"%1\": %2").arg(fullPath, why));
-    };
+    const DatabasePlace place = parseConnection(ConnectionString);
+    lockFd_ = lockFile(place);
+    db_ = openDatabase(place);
+    const QString table = findTable(db_.get(), place, TableName);
+    const std::vector<Snapshot::ColumnSpec> specs = BindFields(tableColumns(db_.get(), place, table));
+    snapshot_ = loadSnapshot(db_.get(), place, table, specs);
+}
 
-    // The shared lock keeps a writer (another copy of the program) off the file.
-    const QByteArray nativePath = QFile::encodeName(path);
-    lockFd_ = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
-    if (lockFd_ < 0)
-        cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::flock(lockFd_, LOCK_SH | LOCK_NB) != 0)
-        cannotOpen(errno == EWOULDBLOCK ? QStringLiteral("the file is being written by another process")
-                                        : QString::fromLocal8Bit(std::strerror(errno)));
-
-    // The snapshot's readers open theirs the same way; a failure is named by the caller.
-    const auto connect = [&] {
-        sqlite3 *db = nullptr;
-        if (OpenDatabaseFile(path, connection.readOnly, &db) != SQLITE_OK) {
-            const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
-            sqlite3_close_v2(db);
-            throw EDatabaseError(why);
-        }
-        return db;
-    };
-    try {
-        db_ = connect();
-    } catch (const EDatabaseError &e) {
-        cannotOpen(e.Message());
-    }
-
-    const auto query = [&](const char *sql, const QString &parameter, auto &&eachRow) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
-            cannotOpen(QString::fromUtf8(sqlite3_errmsg(db_)));
-        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, sqlite3_finalize);
-        const QByteArray utf8 = parameter.toUtf8();
-        if (!parameter.isNull())
-            sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i))); };
-            eachRow(text);
-        }
-        if (rc != SQLITE_DONE)
-            cannotOpen(QString::fromUtf8(sqlite3_errmsg(db_)));
-    };
-
-    // SQLite folds ASCII letters only: "общий" must find "Общий" by our own comparison.
-    QString table;
-    query("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-          QString(), [&](auto text) {
-              if (table.isEmpty() && SameName(text(0), TableName))
-                  table = text(0);
-          });
-    if (table.isEmpty())
-        cannotOpen(QStringLiteral("there is no table '%1'").arg(TableName));
-
-    std::vector<std::pair<QString, QString>> columns;  // name, declared type
-    query("SELECT name, type FROM pragma_table_info(?1)", table,
-          [&](auto text) { columns.emplace_back(text(0), text(1)); });
-
+std::vector<Snapshot::ColumnSpec> TADOTable::BindFields(const std::vector<std::pair<QString, QString>> &columns) const
+{
     std::vector<Snapshot::ColumnSpec> specs;
     for (const auto &field : fields_) {
         const auto column = std::find_if(columns.begin(), columns.end(),
-                                         [&](const auto &c) { return SameName(c.first, field->FieldName()); });
+                                         [&](const auto &c) { return sameName(c.first, field->FieldName()); });
         if (column == columns.end())
             Fail(QStringLiteral("Field '%1' not found").arg(field->FieldName()));
-        const QString expected = FieldKind(field->DataType());
-        const QString actual = ColumnKind(column->second);
+        const QString expected = fieldKind(field->DataType());
+        const QString actual = columnKind(column->second);
         const bool fits = field->DataType() == TFieldType::ftAutoInc ? actual == u"Integer" : actual == u"WideString";
         if (!fits)
             Fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3").arg(column->first, expected, actual));
         specs.push_back({column->first, field->DataType() == TFieldType::ftAutoInc ? Snapshot::Kind::Integer : Snapshot::Kind::Text});
     }
-    // A damaged page may lie anywhere, also among the rows: named as any other failure to open.
-    try {
-        snapshot_ = Snapshot::Load(db_, connect, table, specs);
-    } catch (const EDatabaseError &e) {
-        cannotOpen(e.Message());
-    }
+    return specs;
 }
 
 void TADOTable::Release()
@@ -199,20 +246,14 @@ void TADOTable::Release()
     view_ = {};
     current_ = -1;
     activeRecord_ = FollowCurrent;
-    if (db_) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
-    }
+    db_.reset();
+    lockFd_.reset();
 }
 
 int TADOTable::ResolveColumn(const QString &name) const
 {
     for (int i = 0; i < int(fields_.size()); ++i)
-        if (SameName(fields_[i]->FieldName(), name))
+        if (sameName(fields_[i]->FieldName(), name))
             return i;
     return -1;
 }
@@ -220,7 +261,7 @@ int TADOTable::ResolveColumn(const QString &name) const
 std::vector<Snapshot::Condition> TADOTable::Conditions(const QString &filter) const
 {
     std::vector<Snapshot::Condition> conditions;
-    for (const FilterLanguage::Clause &clause : FilterLanguage::ParseFilter(filter)) {
+    for (const FilterLanguage::Clause &clause : FilterLanguage::parseFilter(filter)) {
         const int column = ResolveColumn(clause.column);
         if (column < 0)
             throw EDatabaseError(QStringLiteral("Filter not accepted: there is no column '%1': %2").arg(clause.column, filter));
@@ -229,45 +270,17 @@ std::vector<Snapshot::Condition> TADOTable::Conditions(const QString &filter) co
     return conditions;
 }
 
-// Puts rows into the order of the sort in force: by their place in the
-// column's sorted order, or by the stored order.
-void TADOTable::Order(std::vector<uint32_t> &rows) const
-{
-    if (sortColumn_ < 0) {
-        std::sort(rows.begin(), rows.end());
-        return;
-    }
-    const auto sortedRows = snapshot_->SortedRows(sortColumn_);
-    const auto positions = snapshot_->SortedPositions(sortColumn_);
-    if (rows.size() < sortedRows.size() / 1024) {
-        for (uint32_t &r : rows)
-            r = positions[r];
-        std::sort(rows.begin(), rows.end());
-        for (uint32_t &p : rows)
-            p = sortedRows[p];
-        return;
-    }
-    // Many rows: mark their places in the sorted order, then read the marks in order.
-    std::vector<uint64_t> marks((sortedRows.size() + 63) / 64, 0);
-    for (uint32_t r : rows)
-        marks[positions[r] >> 6] |= uint64_t(1) << (positions[r] & 63);
-    rows.clear();
-    for (size_t w = 0; w < marks.size(); ++w)
-        for (uint64_t word = marks[w]; word; word &= word - 1)
-            rows.push_back(sortedRows[w * 64 + size_t(__builtin_ctzll(word))]);
-}
-
 void TADOTable::BuildView(const std::vector<Snapshot::Condition> &conditions)
 {
     ownedView_ = {};
     wholeView_ = conditions.empty();
     if (!wholeView_) {
-        ownedView_ = snapshot_->Select(conditions);
-        wholeView_ = ownedView_.size() == snapshot_->RowCount();
+        ownedView_ = snapshot_->select(conditions);
+        wholeView_ = ownedView_.size() == snapshot_->rowCount();
         if (wholeView_)
             ownedView_ = {};
         else if (sortColumn_ >= 0)
-            Order(ownedView_);
+            snapshot_->order(ownedView_, sortColumn_);
     }
     ShowView();
     current_ = view_.empty() ? -1 : 0;
@@ -276,7 +289,7 @@ void TADOTable::BuildView(const std::vector<Snapshot::Condition> &conditions)
 void TADOTable::ShowView()
 {
     if (wholeView_)
-        view_ = sortColumn_ < 0 ? snapshot_->AllRows() : snapshot_->SortedRows(sortColumn_);
+        view_ = sortColumn_ < 0 ? snapshot_->allRows() : snapshot_->sortedRows(sortColumn_);
     else
         view_ = ownedView_;
 }
@@ -318,7 +331,7 @@ void TADOTable::SetFiltered(bool filtered)
 void TADOTable::SetSort(const QString &sort)
 {
     CheckActive();
-    const FilterLanguage::SortKey key = FilterLanguage::ParseSort(sort);
+    const FilterLanguage::SortKey key = FilterLanguage::parseSort(sort);
     int column = -1;
     if (!key.column.isEmpty() && (column = ResolveColumn(key.column)) < 0)
         throw EDatabaseError(QStringLiteral("Sort not accepted: there is no column '%1': %2").arg(key.column, sort));
@@ -327,19 +340,11 @@ void TADOTable::SetSort(const QString &sort)
     sort_ = sort;
     sortColumn_ = column;
     if (!wholeView_)
-        Order(ownedView_);
+        snapshot_->order(ownedView_, sortColumn_);
     ShowView();
     // The current entry stays the same entry, now at its new place.
-    if (currentRow >= 0) {
-        if (sortColumn_ < 0) {
-            current_ = int(std::lower_bound(view_.begin(), view_.end(), uint32_t(currentRow)) - view_.begin());
-        } else {
-            const auto positions = snapshot_->SortedPositions(sortColumn_);
-            current_ = int(std::lower_bound(view_.begin(), view_.end(), positions[currentRow],
-                                            [&](uint32_t row, uint32_t position) { return positions[row] < position; })
-                           - view_.begin());
-        }
-    }
+    if (currentRow >= 0)
+        current_ = int(snapshot_->placeInView(view_, uint32_t(currentRow), sortColumn_));
     emit ViewChanged();
 }
 
@@ -374,7 +379,7 @@ QString TADOTable::ViewText(int viewIndex, int fieldIndex) const
 {
     if (viewIndex < 0 || viewIndex >= int(view_.size()))
         return {};
-    return snapshot_->Text(view_[viewIndex], fieldIndex);
+    return snapshot_->text(view_[viewIndex], fieldIndex);
 }
 
 int TADOTable::SetActiveRecord(int viewIndex)

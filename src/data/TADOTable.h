@@ -1,7 +1,9 @@
 #pragma once
 
+#include "FileDescriptor.h"
 #include "FilterLanguage.h"
 #include "Snapshot.h"
+#include "SqliteHandles.h"
 #include "TField.h"
 
 #include <QObject>
@@ -11,8 +13,6 @@
 #include <memory>
 #include <span>
 #include <vector>
-
-struct sqlite3;
 
 enum class TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
 
@@ -81,9 +81,9 @@ private:
     int ResolveColumn(const QString &name) const;
     std::vector<Snapshot::Condition> Conditions(const QString &filter) const;
     void BuildView(const std::vector<Snapshot::Condition> &conditions);
-    void Order(std::vector<uint32_t> &rows) const;
     void ShowView();
     void OpenDatabase();
+    std::vector<Snapshot::ColumnSpec> BindFields(const std::vector<std::pair<QString, QString>> &columns) const;
     void Release();
 
     std::vector<std::unique_ptr<TField>> fields_;
@@ -93,8 +93,8 @@ private:
     int sortColumn_ = -1;
 
     std::unique_ptr<Snapshot> snapshot_;
-    sqlite3 *db_ = nullptr;
-    int lockFd_ = -1;
+    SqliteConnection db_;
+    FileDescriptor lockFd_;
 
     bool wholeView_ = false;  // every row, without a copy
     std::vector<uint32_t> ownedView_;
