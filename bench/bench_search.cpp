@@ -120,9 +120,9 @@ int main(int argc, char **argv)
             throw Failure{u"the window was not shown"_s};
         form.Edit1->setFocus();
 
-        Out() << "search as typed (" << BENCH_BUILD_TYPE << " build, " << QGuiApplication::platformName()
-              << ", " << Count(entries) << " entries): \"" << kKeys << "\" into the surname box gives \"" << kTyped
-              << "\", " << rounds << " rounds\n";
+        Out() << "search as typed (" << BENCH_BUILD_TYPE << " build, " << QGuiApplication::platformName() << ", "
+              << Count(entries) << " entries): \"" << kKeys << "\" into the surname box gives \"" << kTyped << "\", "
+              << rounds << " rounds\n";
 
         Typist typist(form);
         std::vector<double> seconds;
@@ -145,8 +145,9 @@ int main(int argc, char **argv)
 
         TextTable table({u"key"_s, u"box"_s, u"status line"_s, u"median"_s, u"p90"_s});
         for (size_t k = 0; k < byKey.size(); ++k)
-            table.Add({u"%1 '%2'"_s.arg(k + 1).arg(kKeys[qsizetype(k)]), kTyped.left(qsizetype(k) + 1), firstStatuses[qsizetype(k)],
-                       Duration(Percentile(byKey[k], 0.5)), Duration(Percentile(byKey[k], 0.9))});
+            table.Add({u"%1 '%2'"_s.arg(k + 1).arg(kKeys[qsizetype(k)]), kTyped.left(qsizetype(k) + 1),
+                       firstStatuses[qsizetype(k)], Duration(Percentile(byKey[k], 0.5)),
+                       Duration(Percentile(byKey[k], 0.9))});
         Out() << table.Print();
         const double median = Percentile(all, 0.5), p90 = Percentile(all, 0.9);
         const auto verdict = [](double value) { return value <= kTarget ? u"PASS"_s : u"MISS"_s; };

@@ -88,8 +88,8 @@ public:
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 1);
             ::dup2(null, 2);
-            const char *argv[] = {program.constData(), "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                                  "-nolisten", "tcp", "-noreset", nullptr};
+            const char *argv[] = {program.constData(), "-displayfd", "3",   "-screen",  "0",
+                                  "1280x1024x24",      "-nolisten",  "tcp", "-noreset", nullptr};
             ::execv(argv[0], const_cast<char **>(argv));
             ::_exit(127);
         }
@@ -174,7 +174,8 @@ public:
 
     QSize Size(xcb_window_t window)
     {
-        xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        xcb_get_geometry_reply_t *reply =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
         if (!reply)
             return {};
         const QSize size(reply->width, reply->height);
@@ -184,7 +185,10 @@ public:
 
 private:
     // A round trip: every event the server sent before it is in the queue.
-    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+    void xcb_aux_sync()
+    {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
 
     xcb_connection_t *connection_ = nullptr;
     xcb_window_t root_ = 0;
@@ -223,7 +227,8 @@ Launch Start(MapWatcher &watcher, const QByteArray &display, const QString &prog
     const size_t argc = strings.size();
     for (char **e = environ; *e; ++e) {
         const QByteArray entry(*e);
-        if (!entry.startsWith("DISPLAY=") && !entry.startsWith("QT_QPA_PLATFORM=") && !entry.startsWith("XDG_RUNTIME_DIR="))
+        if (!entry.startsWith("DISPLAY=") && !entry.startsWith("QT_QPA_PLATFORM=")
+            && !entry.startsWith("XDG_RUNTIME_DIR="))
             strings.push_back(entry);
     }
     strings.push_back("DISPLAY=" + display);
@@ -311,16 +316,18 @@ int main(int argc, char **argv)
         const double ratio = o.median / b.median;
 
         Out() << "start to window (" << BENCH_BUILD_TYPE << " build, Xvfb " << server.Display()
-              << ", no window manager): exec to the window mapped, " << runs << " runs each, in turns, each from a fresh"
+              << ", no window manager): exec to the window mapped, " << runs
+              << " runs each, in turns, each from a fresh"
               << " directory; window " << first.size.width() << "×" << first.size.height() << "\n\n";
         TextTable report({u"program"_s, u"median"_s, u"min"_s, u"resident when idle"_s});
         report.Add({u"Vekora3"_s, Duration(o.median), Duration(o.min), Megabytes(oursIdle.resident)});
         report.Add({u"bare Qt Widgets window"_s, Duration(b.median), Duration(b.min), Megabytes(bareIdle.resident)});
         Out() << report.Print();
-        Out() << "Vekora3/bare: " << QString::number(ratio, 'f', 2) << "× (target ≤ " << QString::number(kRatioTarget, 'f', 2) << "×) "
-              << (ratio <= kRatioTarget ? "PASS" : "MISS") << "\n"
-              << "resident when idle: " << Megabytes(oursIdle.resident) << " (target < " << Megabytes(qint64(kResidentTarget))
-              << ") " << (double(oursIdle.resident) < kResidentTarget ? "PASS" : "MISS") << "\n"
+        Out() << "Vekora3/bare: " << QString::number(ratio, 'f', 2) << "× (target ≤ "
+              << QString::number(kRatioTarget, 'f', 2) << "×) " << (ratio <= kRatioTarget ? "PASS" : "MISS") << "\n"
+              << "resident when idle: " << Megabytes(oursIdle.resident) << " (target < "
+              << Megabytes(qint64(kResidentTarget)) << ") "
+              << (double(oursIdle.resident) < kResidentTarget ? "PASS" : "MISS") << "\n"
               << Qt::flush;
         return 0;
     } catch (const std::exception &e) {

@@ -236,7 +236,8 @@ QString MedianAndMin(const Stats &s) { return Duration(s.median) + u" ("_s + Dur
 double SqliteFullRead(const QString &path)
 {
     return Seconds([&] {
-        const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?immutable=1";
+        const QByteArray uri =
+            "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?immutable=1";
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr)
             != SQLITE_OK) {
@@ -276,8 +277,9 @@ void BenchOpening(const Directory &directory, Verdicts &verdicts)
         rows = table->RecordCount();
         resident = ResidentBytes() - before;
     }
-    Out() << "\n== " << Count(rows) << " entries: " << directory.path << " (" << Megabytes(QFileInfo(directory.path).size())
-          << " on disk; the process grew by " << Megabytes(resident) << " when it opened)\n\n";
+    Out() << "\n== " << Count(rows) << " entries: " << directory.path << " ("
+          << Megabytes(QFileInfo(directory.path).size()) << " on disk; the process grew by " << Megabytes(resident)
+          << " when it opened)\n\n";
 
     // In turns within each round, so that both meet the same conditions.
     const std::vector<Stats> open = MeasureRounds(openBudget, 2, [&](std::span<double> timings) {
@@ -286,13 +288,13 @@ void BenchOpening(const Directory &directory, Verdicts &verdicts)
         timings[1] = SqliteFullRead(directory.path);
     });
     const double ratio = open[0].median / open[1].median;
-    TextTable report({u"opening (a fresh table or connection each run)"_s, u"median"_s, u"min"_s, u"runs"_s,
-                      u"ratio"_s, u"target"_s, u""_s});
+    TextTable report({u"opening (a fresh table or connection each run)"_s, u"median"_s, u"min"_s, u"runs"_s, u"ratio"_s,
+                      u"target"_s, u""_s});
     report.Add({u"TADOTable::Open()"_s, Duration(open[0].median), Duration(open[0].min), QString::number(open[0].runs),
                 QString::number(ratio, 'f', 2) + u"×"_s, u"≤ "_s + QString::number(kOpenRatio, 'f', 2) + u"×"_s,
                 verdicts.Judge(kOpenRatio, ratio, false, Count(rows) + u": opening, ratio to SQLite's full read"_s)});
-    report.Add({u"SQLite: SELECT *, one thread, every column fetched"_s, Duration(open[1].median), Duration(open[1].min),
-                QString::number(open[1].runs), u"1.00×"_s, u""_s, u""_s});
+    report.Add({u"SQLite: SELECT *, one thread, every column fetched"_s, Duration(open[1].median),
+                Duration(open[1].min), QString::number(open[1].runs), u"1.00×"_s, u""_s, u""_s});
     Out() << report.Print() << Qt::flush;
 }
 
@@ -344,14 +346,14 @@ bool BenchFilters(const Directory &directory, Verdicts &verdicts)
         oursRuns = std::min({oursRuns, r.ours.runs, r.oursSorted.runs});
         sqliteRuns = std::min(sqliteRuns, r.sqlite.runs);
     }
-    Out() << "\nfilter and count: SetFilter(text) then RecordCount(), median (min) of at least " << oursRuns
-          << " runs;\n  SQLite: the same question, a prepared SELECT count(*) (a full scan of the mapped file), at least "
-          << sqliteRuns << " runs\n"
-          << "  clauses join the boxes " << filterColumns.join(u", "_s) << " in that order, e.g.\n  "
-          << FilterText(filterCases.back()) << "\n  " << SqliteText(filterCases.back()) << "\n\n";
+    Out()
+        << "\nfilter and count: SetFilter(text) then RecordCount(), median (min) of at least " << oursRuns
+        << " runs;\n  SQLite: the same question, a prepared SELECT count(*) (a full scan of the mapped file), at least "
+        << sqliteRuns << " runs\n"
+        << "  clauses join the boxes " << filterColumns.join(u", "_s) << " in that order, e.g.\n  "
+        << FilterText(filterCases.back()) << "\n  " << SqliteText(filterCases.back()) << "\n\n";
     TextTable report({u"prefixes typed"_s, u"clauses"_s, u"rows"_s, u"ours"_s, u"ours, sorted by ФАМИЛИЯ"_s,
-                      u"SQLite"_s, u"SQLite/ours"_s,
-                      t.filter ? u"≤ "_s + Duration(*t.filter) : u"time"_s,
+                      u"SQLite"_s, u"SQLite/ours"_s, t.filter ? u"≤ "_s + Duration(*t.filter) : u"time"_s,
                       t.filterRatio ? u"≥ "_s + Ratio(*t.filterRatio) : u"ratio"_s});
     for (size_t i = 0; i < filterCases.size(); ++i) {
         const Row &r = results[i];
@@ -394,13 +396,13 @@ void BenchSorts(const Directory &directory, Verdicts &verdicts)
     Out() << "\nfirst sort: SetSort(\"column ASC\") on a freshly opened table, median (min) of " << first[0].runs
           << " rounds\n\n";
     const Targets &t = directory.targets;
-    TextTable firstReport({u"column"_s, u"no filter"_s, broadFilter,
-                           t.firstSort ? u"≤ "_s + Duration(*t.firstSort) : u"target"_s});
+    TextTable firstReport(
+        {u"column"_s, u"no filter"_s, broadFilter, t.firstSort ? u"≤ "_s + Duration(*t.firstSort) : u"target"_s});
     for (size_t c = 0; c < columns; ++c) {
         const double slower = std::max(first[c].median, first[columns + c].median);
-        firstReport.Add({filterColumns[c], MedianAndMin(first[c]), MedianAndMin(first[columns + c]),
-                         verdicts.Judge(t.firstSort, slower, false,
-                                        Count(entries) + u": first sort by "_s + filterColumns[c])});
+        firstReport.Add(
+            {filterColumns[c], MedianAndMin(first[c]), MedianAndMin(first[columns + c]),
+             verdicts.Judge(t.firstSort, slower, false, Count(entries) + u": first sort by "_s + filterColumns[c])});
     }
     Out() << firstReport.Print() << Qt::flush;
 
@@ -421,7 +423,7 @@ void BenchSorts(const Directory &directory, Verdicts &verdicts)
         const QString name = filter.isEmpty() ? u"none"_s : filter;
         repeated.Add({name, Count(table->RecordCount()), Duration(s.median), Duration(s.min), QString::number(s.runs),
                       verdicts.Judge(t.repeatedSort, s.median, false,
-                              Count(table->RecordCount()) + u": repeated sort, filter "_s + name)});
+                                     Count(table->RecordCount()) + u": repeated sort, filter "_s + name)});
     }
     Out() << "\nrepeated sort: switching between " << a << " and " << b << ", both already built\n\n"
           << repeated.Print() << Qt::flush;
@@ -461,7 +463,8 @@ int main(int argc, char **argv)
     try {
         Out() << "data layer benchmark (" << BENCH_BUILD_TYPE << " build, " << Affinity() << ")\n";
         std::vector<Directory> directories = {
-            {QStringLiteral(VEKORA_DIRECTORY_DB), {.filter = 0.1e-3, .filterRatio = 50, .firstSort = 10e-3, .repeatedSort = 1e-3}},
+            {QStringLiteral(VEKORA_DIRECTORY_DB),
+             {.filter = 0.1e-3, .filterRatio = 50, .firstSort = 10e-3, .repeatedSort = 1e-3}},
             {GeneratedDirectory(1'000'000), {.filter = 2e-3}},
         };
         if (huge)

@@ -42,15 +42,11 @@ int main(int argc, char *argv[])
     // Under a file-size limit a write past it must fail, so that the copy of
     // the directory reports it, instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    SingleCopyGuard singleCopy(kSingleCopyCaption,
-                               SingleCopyGuard::display(QProcessEnvironment::systemEnvironment()));
+    SingleCopyGuard singleCopy(kSingleCopyCaption, SingleCopyGuard::display(QProcessEnvironment::systemEnvironment()));
     switch (singleCopy.claim()) {
-    case SingleCopyGuard::Outcome::Run:
-        break;
-    case SingleCopyGuard::Outcome::RunningCopyShown:
-        return 0;
-    case SingleCopyGuard::Outcome::RunningCopySilent:
-        return 1;
+    case SingleCopyGuard::Outcome::Run: break;
+    case SingleCopyGuard::Outcome::RunningCopyShown: return 0;
+    case SingleCopyGuard::Outcome::RunningCopySilent: return 1;
     }
 
     QtArguments qtArguments(argc, argv);

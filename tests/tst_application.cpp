@@ -63,19 +63,32 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Stream write error" << "Stream write error.";
-        QTest::newRow("Cyrillic letter") << "Файл занят" << "Файл занят.";
-        QTest::newRow("digit") << "Resource 1" << "Resource 1.";
-        QTest::newRow("question mark") << "Why?" << "Why?.";
-        QTest::newRow("colon") << "Failed:" << "Failed:.";
-        QTest::newRow("slash sorts after the stop") << "a/" << "a/.";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("blank") << "Done " << "Done ";
-        QTest::newRow("exclamation") << "Stop!" << "Stop!";
-        QTest::newRow("quotation mark") << "file \"x\"" << "file \"x\"";
-        QTest::newRow("closing parenthesis") << "(x)" << "(x)";
-        QTest::newRow("hyphen") << "a-" << "a-";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Stream write error"
+                                << "Stream write error.";
+        QTest::newRow("Cyrillic letter") << "Файл занят"
+                                         << "Файл занят.";
+        QTest::newRow("digit") << "Resource 1"
+                               << "Resource 1.";
+        QTest::newRow("question mark") << "Why?"
+                                       << "Why?.";
+        QTest::newRow("colon") << "Failed:"
+                               << "Failed:.";
+        QTest::newRow("slash sorts after the stop") << "a/"
+                                                    << "a/.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("blank") << "Done "
+                               << "Done ";
+        QTest::newRow("exclamation") << "Stop!"
+                                     << "Stop!";
+        QTest::newRow("quotation mark") << "file \"x\""
+                                        << "file \"x\"";
+        QTest::newRow("closing parenthesis") << "(x)"
+                                             << "(x)";
+        QTest::newRow("hyphen") << "a-"
+                                << "a-";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void shouldAddFullStopAfterCharactersAboveIt()
     {

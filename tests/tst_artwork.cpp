@@ -21,10 +21,7 @@ constexpr int glowFree = 13;  // pixels this far from every stroke show the plai
 const QStringList artworkFiles = {"background.png",    "icon16.png",    "icon32.png",    "icon48.png",
                                   "background@2x.png", "icon16@2x.png", "icon32@2x.png", "icon48@2x.png"};
 
-bool isBlack(QRgb pixel)
-{
-    return (pixel & 0xFFFFFF) == 0;
-}
+bool isBlack(QRgb pixel) { return (pixel & 0xFFFFFF) == 0; }
 
 // How far a colour lies on the way from the picture's white to its blue, by its red
 // and green, the channels with the longest way.
@@ -48,7 +45,8 @@ struct Run {
     QString errors;
 };
 
-Run runTool(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+Run runTool(const QStringList &arguments,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -103,10 +101,7 @@ struct Picture {
     // The first pixel of the square that stands for a pixel of the layout.
     QPoint at(QPoint layoutPoint) const { return layoutPoint * scale; }
     // All pixels that stand for a rectangle of the layout's pixels.
-    QRect at(QRect layoutRect) const
-    {
-        return QRect(layoutRect.topLeft() * scale, layoutRect.size() * scale);
-    }
+    QRect at(QRect layoutRect) const { return QRect(layoutRect.topLeft() * scale, layoutRect.size() * scale); }
 
     double radiusOf(QPoint point) const
     {
@@ -115,7 +110,10 @@ struct Picture {
         return std::hypot(x - discCentre.x(), y - discCentre.y());
     }
 
-    double nearestBlackAt(QPoint point) const { return nearestBlack[std::size_t(point.y()) * image.width() + point.x()]; }
+    double nearestBlackAt(QPoint point) const
+    {
+        return nearestBlack[std::size_t(point.y()) * image.width() + point.x()];
+    }
 
     // The plain background is the same all around the disc centre, so a stroke-free
     // pixel at the same distance shows what the glow lies over.
@@ -174,12 +172,15 @@ class tst_artwork : public QObject {
         QTest::addColumn<int>("baseline");
         for (const int scale : rowScales) {
             if (includeCaptionOnWhite)
-                newScaledRow("Фамилия / Предприятие", scale) << scale << QRect(QPoint(8, 24), QPoint(176, 42)) << 20 << 166 << 10 << 18;
+                newScaledRow("Фамилия / Предприятие", scale)
+                    << scale << QRect(QPoint(8, 24), QPoint(176, 42)) << 20 << 166 << 10 << 18;
             newScaledRow("Должность", scale) << scale << QRect(QPoint(8, 64), QPoint(176, 82)) << 61 << 126 << 50 << 58;
             newScaledRow("Улица", scale) << scale << QRect(QPoint(8, 104), QPoint(176, 122)) << 77 << 112 << 90 << 98;
             newScaledRow("Дом", scale) << scale << QRect(QPoint(8, 152), QPoint(40, 170)) << 10 << 34 << 138 << 146;
-            newScaledRow("Квартира", scale) << scale << QRect(QPoint(56, 152), QPoint(104, 170)) << 53 << 107 << 138 << 146;
-            newScaledRow("Телефон", scale) << scale << QRect(QPoint(120, 152), QPoint(176, 170)) << 125 << 175 << 138 << 146;
+            newScaledRow("Квартира", scale)
+                << scale << QRect(QPoint(56, 152), QPoint(104, 170)) << 53 << 107 << 138 << 146;
+            newScaledRow("Телефон", scale)
+                << scale << QRect(QPoint(120, 152), QPoint(176, 170)) << 125 << 175 << 138 << 146;
         }
     }
 
@@ -232,7 +233,8 @@ private slots:
             newScaledRow("left edge half blue at y 259", scale) << scale << QPoint(0, 259) << 0.5 << 0.08;
             // The diagonal's half-way point (92, 92) lies in the caption "Улица"; this point
             // lies at the same distance from the disc centre, clear of every stroke.
-            newScaledRow("half blue at the diagonal's distance, below the boxes", scale) << scale << QPoint(23, 190) << 0.5 << 0.08;
+            newScaledRow("half blue at the diagonal's distance, below the boxes", scale)
+                << scale << QPoint(23, 190) << 0.5 << 0.08;
             newScaledRow("blue inside the edge", scale) << scale << QPoint(60, 299) << 1.0 << 0.03;
         }
     }
@@ -328,7 +330,8 @@ private slots:
         // the tails of р, у, ц, ф).
         QVERIFY2(onBaseline >= (inkRight - inkLeft) * scale / 4, qPrintable(QString::number(onBaseline)));
         const int belowBaseline = picture.blackInRow(region, lowest + 1);
-        QVERIFY2(belowBaseline * 2 < onBaseline, qPrintable(QStringLiteral("%1 below, %2 on").arg(belowBaseline).arg(onBaseline)));
+        QVERIFY2(belowBaseline * 2 < onBaseline,
+                 qPrintable(QStringLiteral("%1 below, %2 on").arg(belowBaseline).arg(onBaseline)));
         for (int y = picture.at(QPoint(0, baseline + 4)).y(); y <= region.bottom(); ++y)
             QCOMPARE(picture.blackInRow(region, y), 0);
     }
@@ -374,7 +377,8 @@ private slots:
                 const QColor plain = picture.plainBackgroundAt({x, y});
                 QVERIFY2(colour.red() >= plain.red() - 4 && colour.green() >= plain.green() - 4
                              && colour.blue() >= plain.blue() - 4,
-                         qPrintable(QStringLiteral("(%1, %2) is %3 over %4").arg(x).arg(y).arg(colour.name(), plain.name())));
+                         qPrintable(
+                             QStringLiteral("(%1, %2) is %3 over %4").arg(x).arg(y).arg(colour.name(), plain.name())));
             }
     }
 
@@ -395,7 +399,7 @@ private slots:
         for (int y = region.top(); y + 1 <= region.bottom(); y += 2)
             for (int x = region.left(); x + 1 <= region.right(); x += 2) {
                 const int black = isBlack(picture.image.pixel(x, y)) + isBlack(picture.image.pixel(x + 1, y))
-                    + isBlack(picture.image.pixel(x, y + 1)) + isBlack(picture.image.pixel(x + 1, y + 1));
+                                  + isBlack(picture.image.pixel(x, y + 1)) + isBlack(picture.image.pixel(x + 1, y + 1));
                 inked += black > 0;
                 mixed += black > 0 && black < 4;
             }
@@ -533,7 +537,8 @@ private slots:
         QTest::addColumn<QStringList>("fontFiles");
         QTest::addColumn<QString>("complaint");
         QTest::newRow("no fonts at all") << QStringList() << QStringLiteral("\"DejaVu Sans\" is not installed");
-        QTest::newRow("another family only") << QStringList{"DejaVuSerif-Bold.ttf"} << QStringLiteral("\"DejaVu Sans\" is not installed");
+        QTest::newRow("another family only")
+            << QStringList{"DejaVuSerif-Bold.ttf"} << QStringLiteral("\"DejaVu Sans\" is not installed");
         QTest::newRow("no bold face") << QStringList{"DejaVuSans.ttf"} << QStringLiteral("no style \"Bold\"");
     }
 
@@ -552,9 +557,10 @@ private slots:
         }
         QFile config(directory.filePath("fonts.conf"));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        const QByteArray text = QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><dir>%1</dir><cachedir>%2</cachedir></fontconfig>\n")
-                                    .arg(directory.filePath("fonts"), directory.filePath("cache"))
-                                    .toUtf8();
+        const QByteArray text =
+            QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><dir>%1</dir><cachedir>%2</cachedir></fontconfig>\n")
+                .arg(directory.filePath("fonts"), directory.filePath("cache"))
+                .toUtf8();
         QCOMPARE(config.write(text), text.size());
         config.close();
 

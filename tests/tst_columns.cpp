@@ -174,8 +174,7 @@ private slots:
         for (int step = 1; step <= 8; ++step)
             QTest::mouseMove(row, from + (to - from) * step / 8);
         QTest::mouseRelease(row, Qt::LeftButton, {}, to);
-        QCOMPARE(FieldsByPosition(form),
-                 (QStringList{"ТЕЛЕФОН", "ФАМИЛИЯ", "ДОЛЖНОСТЬ", "УЛИЦА", "ДОМ", "КВАРТИРА"}));
+        QCOMPARE(FieldsByPosition(form), (QStringList{"ТЕЛЕФОН", "ФАМИЛИЯ", "ДОЛЖНОСТЬ", "УЛИЦА", "ДОМ", "КВАРТИРА"}));
         QCOMPARE(form.ADOTable1->Sort(), QStringLiteral("ТЕЛЕФОН ASC"));
 
         form.resize(771, form.height());
@@ -191,17 +190,19 @@ private slots:
         QTest::addColumn<QString>("sort");
         QTest::addColumn<int>("column");
         QTest::addColumn<QStringList>("ordered");
-        QTest::newRow("Фамилия / Предприятие") << "Фамилия / Предприятие" << "ФАМИЛИЯ ASC" << 0
-                                               << QStringList{"ИВАНОВ А", "ИВАНОВ Б", "ИГОРЕВ", "ИЛЬИН"};
-        QTest::newRow("Должность") << "Должность" << "ДОЛЖНОСТЬ ASC" << 1
-                                   << QStringList{"БУХГАЛТЕР", "ВРАЧ", "ИНЖЕНЕР", "ТОКАРЬ"};
-        QTest::newRow("Улица") << "Улица" << "УЛИЦА ASC" << 2
-                               << QStringList{"ПЕР.ТИХИЙ", "УЛ.ЛЕНИНА", "УЛ.ЛЕСНАЯ", "УЛ.МИРА"};
-        QTest::newRow("Дом, house numbers as text") << "Дом" << "ДОМ ASC" << 3 << QStringList{"10", "2", "33", "9"};
-        QTest::newRow("Кв., by its field not its title") << "Кв." << "КВАРТИРА ASC" << 4
-                                                         << QStringList{"100", "12", "3", "7"};
-        QTest::newRow("Телефон") << "Телефон" << "ТЕЛЕФОН ASC" << 5
-                                 << QStringList{"21000", "21345", "30001", "65000"};
+        QTest::newRow("Фамилия / Предприятие")
+            << "Фамилия / Предприятие"
+            << "ФАМИЛИЯ ASC" << 0 << QStringList{"ИВАНОВ А", "ИВАНОВ Б", "ИГОРЕВ", "ИЛЬИН"};
+        QTest::newRow("Должность") << "Должность"
+                                   << "ДОЛЖНОСТЬ ASC" << 1 << QStringList{"БУХГАЛТЕР", "ВРАЧ", "ИНЖЕНЕР", "ТОКАРЬ"};
+        QTest::newRow("Улица") << "Улица"
+                               << "УЛИЦА ASC" << 2 << QStringList{"ПЕР.ТИХИЙ", "УЛ.ЛЕНИНА", "УЛ.ЛЕСНАЯ", "УЛ.МИРА"};
+        QTest::newRow("Дом, house numbers as text") << "Дом"
+                                                    << "ДОМ ASC" << 3 << QStringList{"10", "2", "33", "9"};
+        QTest::newRow("Кв., by its field not its title") << "Кв."
+                                                         << "КВАРТИРА ASC" << 4 << QStringList{"100", "12", "3", "7"};
+        QTest::newRow("Телефон") << "Телефон"
+                                 << "ТЕЛЕФОН ASC" << 5 << QStringList{"21000", "21345", "30001", "65000"};
     }
     void shouldSortByClickedTitleThroughLaterSearches()
     {

@@ -76,8 +76,8 @@ void MakeHotJournal(const QByteArray &database, QByteArray &journal)
     WriteFile(path, database);
     sqlite3 *db = nullptr;
     const auto exec = [&](const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK && exec("PRAGMA cache_size = 10") &&
-        exec("BEGIN") && exec("DELETE FROM \"Общий\" WHERE \"Код\" % 2 = 0"))
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK && exec("PRAGMA cache_size = 10")
+        && exec("BEGIN") && exec("DELETE FROM \"Общий\" WHERE \"Код\" % 2 = 0"))
         journal = Contents(path + QStringLiteral("-journal"));
     exec("ROLLBACK");
     sqlite3_close(db);
@@ -174,8 +174,10 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("reason");
         QTest::newRow("held by an open table")
-            << "locked" << "The process cannot access the file because it is being used by another process";
-        QTest::newRow("symbolic link is not followed") << "symlink" << "Too many levels of symbolic links";
+            << "locked"
+            << "The process cannot access the file because it is being used by another process";
+        QTest::newRow("symbolic link is not followed") << "symlink"
+                                                       << "Too many levels of symbolic links";
     }
     void shouldReportFileThatCannotBeReplaced()
     {
@@ -226,8 +228,8 @@ private slots:
         WriteFile(FullPath(), "read-only copy");
         QVERIFY(QFile::setPermissions(FullPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0777), 0);
-        const auto result = asRoot ? Unprivileged::runInChild(CreationOutcome)
-                                   : Unprivileged::runAsUnprivileged(CreationOutcome);
+        const auto result =
+            asRoot ? Unprivileged::runInChild(CreationOutcome) : Unprivileged::runAsUnprivileged(CreationOutcome);
         QVERIFY2(result.completed, qPrintable(result.report));
         QCOMPARE(result.report,
                  QStringLiteral("Cannot create file \"%1\". Permission denied.|closed|on|").arg(FullPath()));
@@ -240,12 +242,18 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("random journal") << kFile + "-journal" << "random";
-        QTest::newRow("hot journal of an interrupted change") << kFile + "-journal" << "hot journal";
-        QTest::newRow("directory in place of the journal") << kFile + "-journal" << "directory";
-        QTest::newRow("random write-ahead log") << kFile + "-wal" << "random";
-        QTest::newRow("directory in place of the write-ahead log") << kFile + "-wal" << "directory";
-        QTest::newRow("random shared-memory index") << kFile + "-shm" << "random";
+        QTest::newRow("random journal") << kFile + "-journal"
+                                        << "random";
+        QTest::newRow("hot journal of an interrupted change") << kFile + "-journal"
+                                                              << "hot journal";
+        QTest::newRow("directory in place of the journal") << kFile + "-journal"
+                                                           << "directory";
+        QTest::newRow("random write-ahead log") << kFile + "-wal"
+                                                << "random";
+        QTest::newRow("directory in place of the write-ahead log") << kFile + "-wal"
+                                                                   << "directory";
+        QTest::newRow("random shared-memory index") << kFile + "-shm"
+                                                    << "random";
     }
     void shouldOpenFileWrittenWholeDespiteLeftoverSideFile()
     {

@@ -62,8 +62,7 @@ void tst_FileDescriptor::shouldCloseWhenOwnershipEnds()
         QVERIFY(owner.isValid());
         QCOMPARE(owner.get(), fd);
         switch (ending) {
-        case Ending::Destroyed:
-            break;
+        case Ending::Destroyed: break;
         case Ending::ResetToNone:
             owner.reset();
             QVERIFY(!owner.isValid());

@@ -18,12 +18,12 @@ namespace {
 
 // Code page 1251 from 0x80 to 0xBF; 0x98 is unassigned and stands for itself.
 // 0x00..0x7F are ASCII and 0xC0..0xFF are А..я.
-const char16_t kUpperHalf[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+const char16_t kUpperHalf[64] = {0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409,
+                                 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0,
+                                 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB,
+                                 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6,
+                                 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
 
 QChar Cp1251(int byte)
 {
@@ -56,8 +56,8 @@ const char *const kHeads[6] = {"ФАМИЛИЯ", "ДОЛЖНОСТЬ", "УЛИЦ
 
 QString SoleClause(int box, const QString &text)
 {
-    return QString::fromUtf8(kHeads[box]) + QStringLiteral(" like '") + QString(text).replace(u'\'', QStringLiteral("''"))
-        + QStringLiteral("%'");
+    return QString::fromUtf8(kHeads[box]) + QStringLiteral(" like '")
+           + QString(text).replace(u'\'', QStringLiteral("''")) + QStringLiteral("%'");
 }
 
 }  // namespace
@@ -144,19 +144,32 @@ private slots:
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("text");
-        QTest::newRow("street word into the street box") << 2 << "ekbwf" << "УЛИЦА";
-        QTest::newRow("street word into the surname box") << 0 << "ekbwf" << "УЛИЦА";
-        QTest::newRow("house word into the house box") << 3 << "ljv" << "ДОМ";
-        QTest::newRow("small and capital Latin alike") << 1 << "fFqQzZ" << "ААЙЙЯЯ";
-        QTest::newRow("punctuation keys") << 0 << "[];',." << "ХЪЖЭБЮ";
-        QTest::newRow("shifted punctuation stays") << 0 << "{}:\"<>|\\" << "{}:\"<>|\\";
-        QTest::newRow("signs and neighbours of the table stay") << 1 << "`~@^!#$%&*()_+=?" << "`~@^!#$%&*()_+=?";
-        QTest::newRow("letter into the telephone box, digits stay") << 5 << "a1-/9 " << "Ф1-/9 ";
-        QTest::newRow("letter into the flat box") << 4 << "a12" << "Ф12";
-        QTest::newRow("small Cyrillic becomes capital") << 0 << "ажикя" << "АЖИКЯ";
-        QTest::newRow("capital Cyrillic stays") << 0 << "ЖЯ" << "ЖЯ";
-        QTest::newRow("small and capital yo stay") << 0 << "ёЁ" << "ёЁ";
-        QTest::newRow("outside the code page stays") << 0 << "éß中" << "éß中";
+        QTest::newRow("street word into the street box") << 2 << "ekbwf"
+                                                         << "УЛИЦА";
+        QTest::newRow("street word into the surname box") << 0 << "ekbwf"
+                                                          << "УЛИЦА";
+        QTest::newRow("house word into the house box") << 3 << "ljv"
+                                                       << "ДОМ";
+        QTest::newRow("small and capital Latin alike") << 1 << "fFqQzZ"
+                                                       << "ААЙЙЯЯ";
+        QTest::newRow("punctuation keys") << 0 << "[];',."
+                                          << "ХЪЖЭБЮ";
+        QTest::newRow("shifted punctuation stays") << 0 << "{}:\"<>|\\"
+                                                   << "{}:\"<>|\\";
+        QTest::newRow("signs and neighbours of the table stay") << 1 << "`~@^!#$%&*()_+=?"
+                                                                << "`~@^!#$%&*()_+=?";
+        QTest::newRow("letter into the telephone box, digits stay") << 5 << "a1-/9 "
+                                                                    << "Ф1-/9 ";
+        QTest::newRow("letter into the flat box") << 4 << "a12"
+                                                  << "Ф12";
+        QTest::newRow("small Cyrillic becomes capital") << 0 << "ажикя"
+                                                        << "АЖИКЯ";
+        QTest::newRow("capital Cyrillic stays") << 0 << "ЖЯ"
+                                                << "ЖЯ";
+        QTest::newRow("small and capital yo stay") << 0 << "ёЁ"
+                                                   << "ёЁ";
+        QTest::newRow("outside the code page stays") << 0 << "éß中"
+                                                     << "éß中";
     }
     void shouldFillBoxWithTranslatedText()
     {
@@ -191,9 +204,12 @@ private slots:
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("text");
-        QTest::newRow("house box holds 4") << 3 << "qwert" << "ЙЦУК";
-        QTest::newRow("flat box holds 4") << 4 << "ljvf1" << "ДОМА";
-        QTest::newRow("telephone box holds 6") << 5 << "qwerty1" << "ЙЦУКЕН";
+        QTest::newRow("house box holds 4") << 3 << "qwert"
+                                           << "ЙЦУК";
+        QTest::newRow("flat box holds 4") << 4 << "ljvf1"
+                                          << "ДОМА";
+        QTest::newRow("telephone box holds 6") << 5 << "qwerty1"
+                                               << "ЙЦУКЕН";
         QTest::newRow("surname box holds 55") << 0 << QString(56, u'f') << QString(55, u'А');
     }
     void shouldHoldTranslatedCharactersWithinMaxLength()
@@ -264,11 +280,21 @@ private slots:
         QTest::addColumn<QString>("committed");
         QTest::addColumn<QString>("text");
         const QString clef = QString::fromUcs4(U"\U0001D11E");
-        QTest::newRow("dead acute and a blank") << 0 << "" << "'" << "Э";
-        QTest::newRow("dead acute and a letter") << 0 << "КОФ" << "é" << "КОФé";
-        QTest::newRow("several Latin letters at once") << 2 << "" << "ekbwf" << "УЛИЦА";
-        QTest::newRow("several small Cyrillic letters at once") << 1 << "" << "врач" << "ВРАЧ";
-        QTest::newRow("up to the house box's maximum length") << 3 << "ДО" << "'''" << "ДОЭЭ";
+        QTest::newRow("dead acute and a blank") << 0 << ""
+                                                << "'"
+                                                << "Э";
+        QTest::newRow("dead acute and a letter") << 0 << "КОФ"
+                                                 << "é"
+                                                 << "КОФé";
+        QTest::newRow("several Latin letters at once") << 2 << ""
+                                                       << "ekbwf"
+                                                       << "УЛИЦА";
+        QTest::newRow("several small Cyrillic letters at once") << 1 << ""
+                                                                << "врач"
+                                                                << "ВРАЧ";
+        QTest::newRow("up to the house box's maximum length") << 3 << "ДО"
+                                                              << "'''"
+                                                              << "ДОЭЭ";
         QTest::newRow("a character outside the basic plane") << 0 << "" << clef << clef;
     }
     void shouldTypeEachCommittedCharacter()

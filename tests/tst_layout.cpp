@@ -17,10 +17,7 @@ namespace {
 
 QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 
-QColor PixelAt(QWidget *widget, QPoint point)
-{
-    return widget->grab().toImage().pixelColor(point);
-}
+QColor PixelAt(QWidget *widget, QPoint point) { return widget->grab().toImage().pixelColor(point); }
 
 }  // namespace
 
@@ -196,15 +193,18 @@ private slots:
         const QFontMetrics metrics(font, device);
         const int needed = std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
         QVERIFY2(needed <= room, qPrintable(QStringLiteral("\"%1\" needs %2 px of %3 px in %4 %5 px")
-                                                .arg(text).arg(needed).arg(room)
-                                                .arg(QFontInfo(font).family()).arg(QFontInfo(font).pixelSize())));
+                                                .arg(text)
+                                                .arg(needed)
+                                                .arg(room)
+                                                .arg(QFontInfo(font).family())
+                                                .arg(QFontInfo(font).pixelSize())));
     }
 
     void shouldRunTabOrderThroughGridAndBoxes()
     {
         TForm1 &form = Shown();
         QWidget *const order[] = {form.DBGrid1, form.Edit1, form.Edit2, form.Edit3,
-                                  form.Edit4, form.Edit5, form.Edit6, form.DBGrid1};
+                                  form.Edit4,   form.Edit5, form.Edit6, form.DBGrid1};
         form.DBGrid1->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), form.DBGrid1);
         for (int i = 1; i < 8; ++i) {
@@ -251,7 +251,7 @@ private slots:
     void shouldPaintLayoutColours_data()
     {
         QTest::addColumn<QString>("component");  // that the point falls on; empty for the window itself
-        QTest::addColumn<QPoint>("point");        // in window coordinates
+        QTest::addColumn<QPoint>("point");       // in window coordinates
         QTest::addColumn<QColor>("colour");
         QTest::newRow("title row blue") << "DBGrid1" << QPoint(184 + 100, 8 + 3) << Rgb(39, 96, 187);
         QTest::newRow("grid cells cream") << "DBGrid1" << QPoint(184 + 200, 8 + 150) << Rgb(252, 255, 232);
@@ -260,10 +260,12 @@ private slots:
         QTest::newRow("status line cream") << "Label7" << QPoint(8 + 5, 224 + 8) << Rgb(252, 255, 232);
         QTest::newRow("status frame black") << "Label7" << QPoint(8, 224 + 8) << Rgb(0, 0, 0);
         QTest::newRow("legend city subscribers") << "Label8" << QPoint(8 + 1 + 2, 250 + 1 + 6) << Rgb(252, 255, 232);
-        QTest::newRow("legend village subscribers") << "Label9" << QPoint(8 + 1 + 2, 250 + 14 + 6) << Rgb(216, 254, 199);
+        QTest::newRow("legend village subscribers")
+            << "Label9" << QPoint(8 + 1 + 2, 250 + 14 + 6) << Rgb(216, 254, 199);
         QTest::newRow("legend Сетерон") << "Label10" << QPoint(8 + 1 + 2, 250 + 27 + 6) << Rgb(166, 202, 240);
         QTest::newRow("legend city enterprises") << "Label11" << QPoint(8 + 1 + 2, 250 + 40 + 6) << Rgb(200, 180, 226);
-        QTest::newRow("legend village enterprises") << "Label12" << QPoint(8 + 1 + 2, 250 + 53 + 6) << Rgb(254, 213, 188);
+        QTest::newRow("legend village enterprises")
+            << "Label12" << QPoint(8 + 1 + 2, 250 + 53 + 6) << Rgb(254, 213, 188);
         QTest::newRow("legend frame black") << "Panel1" << QPoint(8, 250 + 30) << Rgb(0, 0, 0);
         QTest::newRow("window blue below the picture") << "" << QPoint(100, 320) << Rgb(39, 96, 187);
     }
@@ -305,9 +307,9 @@ private slots:
         QFETCH(bool, number);
         QFETCH(int, size);
         TForm1 &form = suite_.Laid();
-        const TField *const members[] = {form.ADOTable1DSDesigner,  form.ADOTable1DSDesigner2, form.ADOTable1DSDesigner3,
-                                         form.ADOTable1DSDesigner4, form.ADOTable1DSDesigner5, form.ADOTable1DSDesigner6,
-                                         form.ADOTable1DSDesigner7, form.ADOTable1DSDesigner8};
+        const TField *const members[] = {
+            form.ADOTable1DSDesigner,  form.ADOTable1DSDesigner2, form.ADOTable1DSDesigner3, form.ADOTable1DSDesigner4,
+            form.ADOTable1DSDesigner5, form.ADOTable1DSDesigner6, form.ADOTable1DSDesigner7, form.ADOTable1DSDesigner8};
         // They are the table's whole field list.
         QCOMPARE(form.ADOTable1->Fields().size(), std::size(members));
         const TField *field = form.ADOTable1->Fields()[size_t(index)].get();

@@ -107,7 +107,6 @@ class LegendTest : public QObject {
 
     WindowSuite suite_;
 
-
     static TLabel *LabelOf(TForm1 &form, const QString &code)
     {
         TLabel *const labels[] = {form.Label8, form.Label9, form.Label10, form.Label11, form.Label12};
@@ -134,7 +133,8 @@ class LegendTest : public QObject {
     {
         const TDBGrid *grid = form.DBGrid1;
         const int right = grid->columnAt(grid->viewport()->width() - 1);
-        return {grid->columnAt(0), right >= 0 ? right : grid->horizontalHeader()->logicalIndex(grid->ColumnCount() - 1)};
+        return {grid->columnAt(0),
+                right >= 0 ? right : grid->horizontalHeader()->logicalIndex(grid->ColumnCount() - 1)};
     }
 
     // Rows in view whose fill differs from what the legend's colours (with one
@@ -147,12 +147,17 @@ class LegendTest : public QObject {
         QStringList faults;
         for (int row = first; row <= (last < 0 ? kRowCount - 1 : last); ++row) {
             const QString code = CodeOfRow(row);
-            QColor expected = Packed(code.isEmpty() ? kGridColour : code == recoloured ? colour : kInitialColours.at(code));
+            QColor expected = Packed(code.isEmpty()       ? kGridColour
+                                     : code == recoloured ? colour
+                                                          : kInitialColours.at(code));
             if (row == form.ADOTable1->RecNo())
                 expected = QApplication::palette().color(QPalette::Highlight);
             for (int column : ColumnsInView(form))
                 if (const QColor shown = RowFill(form, screen, row, column); shown != expected)
-                    faults << QStringLiteral("row %1 column %2 %3, expected %4").arg(row).arg(column).arg(shown.name(), expected.name());
+                    faults << QStringLiteral("row %1 column %2 %3, expected %4")
+                                  .arg(row)
+                                  .arg(column)
+                                  .arg(shown.name(), expected.name());
         }
         return faults.join(u"; ");
     }
@@ -361,7 +366,8 @@ private slots:
         QCOMPARE(down->value(), top);
         const int left = across->value();
         QCOMPARE(left > 0, sideways);
-        QCOMPARE(form.DBGrid1->rowAt(0) <= current && current <= form.DBGrid1->rowAt(form.DBGrid1->viewport()->height() - 1),
+        QCOMPARE(form.DBGrid1->rowAt(0) <= current
+                     && current <= form.DBGrid1->rowAt(form.DBGrid1->viewport()->height() - 1),
                  currentInView);
         QCOMPARE(form.ADOTable1->RecNo(), current);
         QTRY_VERIFY2(RowsFault(form, {}, 0).isEmpty(), qPrintable(RowsFault(form, {}, 0)));

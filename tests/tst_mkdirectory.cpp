@@ -20,8 +20,8 @@ struct Column {
 };
 
 const Column columns[] = {
-    {"Код", "INTEGER", 0},           {"ФАМИЛИЯ", "VARCHAR(60)", 60}, {"УЛИЦА", "VARCHAR(60)", 60},
-    {"ДОМ", "VARCHAR(4)", 4},        {"КВАРТИРА", "VARCHAR(4)", 4},  {"ТЕЛЕФОН", "VARCHAR(6)", 6},
+    {"Код", "INTEGER", 0},           {"ФАМИЛИЯ", "VARCHAR(60)", 60},   {"УЛИЦА", "VARCHAR(60)", 60},
+    {"ДОМ", "VARCHAR(4)", 4},        {"КВАРТИРА", "VARCHAR(4)", 4},    {"ТЕЛЕФОН", "VARCHAR(6)", 6},
     {"ПРИМЕЧАНИЕ", "VARCHAR(2)", 2}, {"ДОЛЖНОСТЬ", "VARCHAR(70)", 70},
 };
 
@@ -67,15 +67,12 @@ QByteArray readFile(const QString &path)
 QVariant columnValue(sqlite3_stmt *statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_INTEGER:
-        return QVariant::fromValue<qint64>(sqlite3_column_int64(statement, column));
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(statement, column));
     case SQLITE_TEXT:
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
                                  sqlite3_column_bytes(statement, column));
-    default:
-        return QStringLiteral("<unexpected storage class %1>").arg(sqlite3_column_type(statement, column));
+    default: return QStringLiteral("<unexpected storage class %1>").arg(sqlite3_column_type(statement, column));
     }
 }
 
@@ -84,8 +81,7 @@ public:
     explicit Database(const QString &path)
     {
         sqlite3 *db = nullptr;
-        opened_ = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-            == SQLITE_OK;
+        opened_ = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
         db_.reset(db);
     }
 
@@ -123,7 +119,7 @@ private:
     bool opened_ = false;
 };
 
-} // namespace
+}  // namespace
 
 class TestMkdirectory : public QObject {
     Q_OBJECT
@@ -282,8 +278,7 @@ void TestMkdirectory::shouldContainAwkwardValuesInModestShares_data()
     QTest::newRow("nullCategory") << R"("ПРИМЕЧАНИЕ" IS NULL)" << 1;
     QTest::newRow("emptyTextCategory") << R"("ПРИМЕЧАНИЕ" = '')" << 1;
     QTest::newRow("capitalCategory") << R"("ПРИМЕЧАНИЕ" = 'Г')" << 1;
-    QTest::newRow("categoryOutsideTheFive")
-        << R"("ПРИМЕЧАНИЕ" NOT IN ('г', 'д', 'т', 'п', 'дп', 'Г', ''))" << 1;
+    QTest::newRow("categoryOutsideTheFive") << R"("ПРИМЕЧАНИЕ" NOT IN ('г', 'д', 'т', 'п', 'дп', 'Г', ''))" << 1;
     QTest::newRow("flatInBlock") << R"("КВАРТИРА" <> '')" << 60;
     QTest::newRow("organisationWithSeveralNumbers")
         << R"("ПРИМЕЧАНИЕ" = 'п' AND "ФАМИЛИЯ" IN (SELECT "ФАМИЛИЯ" FROM "Общий" WHERE "ПРИМЕЧАНИЕ" = 'п'
@@ -449,10 +444,10 @@ void TestMkdirectory::shouldRejectBadCsvAndLeaveNoFile_data()
                                    << "directory.csv:3: 9 fields, expected 8";
     QTest::newRow("tooFewFields") << csvHeader + "1,Иванов,ул.Ленина,1,2,21000,г\n"
                                   << "directory.csv:2: 7 fields, expected 8";
-    QTest::newRow("lineCountedInsideQuotedField")
-        << csvHeader + "1,\"Иванов\nИ.И.\" x,ул.Ленина,1,2,21000,г,\n"
-        << "directory.csv:3: unexpected text after a closing quote";
-    QTest::newRow("quotedEmptyLineIsARow") << csvHeader + good + "\"\"\n" << "directory.csv:3: 1 field, expected 8";
+    QTest::newRow("lineCountedInsideQuotedField") << csvHeader + "1,\"Иванов\nИ.И.\" x,ул.Ленина,1,2,21000,г,\n"
+                                                  << "directory.csv:3: unexpected text after a closing quote";
+    QTest::newRow("quotedEmptyLineIsARow") << csvHeader + good + "\"\"\n"
+                                           << "directory.csv:3: 1 field, expected 8";
     QTest::newRow("streetTooLong") << csvHeader + "1,Иванов,ул." + street61 + ",1,,21000,г,\n"
                                    << "directory.csv:2: value of УЛИЦА is 64 characters long, at most 60";
     QTest::newRow("positionTooLong") << csvHeader + good + "2,,,,,,," + position71 + "\n"
@@ -464,10 +459,12 @@ void TestMkdirectory::shouldRejectBadCsvAndLeaveNoFile_data()
                                      << "directory.csv:2: value of ПРИМЕЧАНИЕ is 3 characters long, at most 2";
     QTest::newRow("codeNotANumber") << csvHeader + good + good2 + "abc,,,,,,,\n"
                                     << "directory.csv:4: Код 'abc' is not a positive integer";
-    QTest::newRow("codeZero") << csvHeader + "0,,,,,,,\n" << "directory.csv:2: Код '0' is not a positive integer";
+    QTest::newRow("codeZero") << csvHeader + "0,,,,,,,\n"
+                              << "directory.csv:2: Код '0' is not a positive integer";
     QTest::newRow("codeNegative") << csvHeader + "-4,,,,,,,\n"
                                   << "directory.csv:2: Код '-4' is not a positive integer";
-    QTest::newRow("codeEmpty") << csvHeader + ",,,,,,,\n" << "directory.csv:2: Код '' is not a positive integer";
+    QTest::newRow("codeEmpty") << csvHeader + ",,,,,,,\n"
+                               << "directory.csv:2: Код '' is not a positive integer";
     QTest::newRow("codeWithSpace") << csvHeader + " 5,,,,,,,\n"
                                    << "directory.csv:2: Код ' 5' is not a positive integer";
     QTest::newRow("codeFraction") << csvHeader + "1.5,,,,,,,\n"
@@ -476,10 +473,12 @@ void TestMkdirectory::shouldRejectBadCsvAndLeaveNoFile_data()
                                   << "directory.csv:2: Код '99999999999999999999' is not a positive integer";
     QTest::newRow("codeRepeats") << csvHeader + "40,,,,,,,\n41,,,,,,,\n40,,,,,,,\n"
                                  << "directory.csv:4: Код 40 repeats line 2";
-    QTest::newRow("truncatedUtf8") << csvHeader + good + "2,\xD0,,,,,,\n" << "directory.csv:3: invalid UTF-8";
+    QTest::newRow("truncatedUtf8") << csvHeader + good + "2,\xD0,,,,,,\n"
+                                   << "directory.csv:3: invalid UTF-8";
     QTest::newRow("overlongUtf8") << csvHeader + good + good2 + "3,\xC0\xAF,,,,,,\n"
                                   << "directory.csv:4: invalid UTF-8";
-    QTest::newRow("latin1") << csvHeader + "1,M\xFCller,,,,,,\n" << "directory.csv:2: invalid UTF-8";
+    QTest::newRow("latin1") << csvHeader + "1,M\xFCller,,,,,,\n"
+                            << "directory.csv:2: invalid UTF-8";
     QTest::newRow("unterminatedQuote") << csvHeader + good + "2,\"Иванов,,,,,,\n3,,,,,,,\n"
                                        << "directory.csv:3: unterminated quoted field";
     QTest::newRow("textAfterClosingQuote") << csvHeader + "1,\"Иванов\" И.И.,,,,,,\n"
@@ -490,16 +489,21 @@ void TestMkdirectory::shouldRejectBadCsvAndLeaveNoFile_data()
     const auto with = [](const char *before, char control, const char *after) {
         return QByteArray(before) + control + after;
     };
-    QTest::newRow("nulInName") << csvHeader + good + with("2,Ива", '\0', "нов,ул.Мира,1,,21002,г,\n")
-                               << "directory.csv:3: value of ФАМИЛИЯ holds the control character U+0000: 'Ива<U+0000>нов'";
-    QTest::newRow("tabInStreet") << csvHeader + with("1,Иванов,ул.", '\t', "Мира,1,,21002,г,\n")
-                                 << "directory.csv:2: value of УЛИЦА holds the control character U+0009: 'ул.<U+0009>Мира'";
-    QTest::newRow("unitSeparatorInCategory") << csvHeader + with("1,,,,,,г", '\x1F', ",\n")
-                                             << "directory.csv:2: value of ПРИМЕЧАНИЕ holds the control character U+001F: 'г<U+001F>'";
-    QTest::newRow("deleteInPosition") << csvHeader + with("1,,,,,,,Слесарь", '\x7F', "\n")
-                                      << "directory.csv:2: value of ДОЛЖНОСТЬ holds the control character U+007F: 'Слесарь<U+007F>'";
-    QTest::newRow("escapeInQuotedValue") << csvHeader + with("1,\"Кафе ", '\x1B', "[1m\",,,,,,\n")
-                                         << "directory.csv:2: value of ФАМИЛИЯ holds the control character U+001B: 'Кафе <U+001B>[1m'";
+    QTest::newRow("nulInName")
+        << csvHeader + good + with("2,Ива", '\0', "нов,ул.Мира,1,,21002,г,\n")
+        << "directory.csv:3: value of ФАМИЛИЯ holds the control character U+0000: 'Ива<U+0000>нов'";
+    QTest::newRow("tabInStreet")
+        << csvHeader + with("1,Иванов,ул.", '\t', "Мира,1,,21002,г,\n")
+        << "directory.csv:2: value of УЛИЦА holds the control character U+0009: 'ул.<U+0009>Мира'";
+    QTest::newRow("unitSeparatorInCategory")
+        << csvHeader + with("1,,,,,,г", '\x1F', ",\n")
+        << "directory.csv:2: value of ПРИМЕЧАНИЕ holds the control character U+001F: 'г<U+001F>'";
+    QTest::newRow("deleteInPosition")
+        << csvHeader + with("1,,,,,,,Слесарь", '\x7F', "\n")
+        << "directory.csv:2: value of ДОЛЖНОСТЬ holds the control character U+007F: 'Слесарь<U+007F>'";
+    QTest::newRow("escapeInQuotedValue")
+        << csvHeader + with("1,\"Кафе ", '\x1B', "[1m\",,,,,,\n")
+        << "directory.csv:2: value of ФАМИЛИЯ holds the control character U+001B: 'Кафе <U+001B>[1m'";
     QTest::newRow("controlInCode") << csvHeader + with("1", '\x01', ",,,,,,,\n")
                                    << "directory.csv:2: value of Код holds the control character U+0001: '1<U+0001>'";
     QTest::newRow("lineBreakInQuotedValue")
@@ -508,24 +512,29 @@ void TestMkdirectory::shouldRejectBadCsvAndLeaveNoFile_data()
     QTest::newRow("carriageReturnAndLineFeedInQuotedValue")
         << csvHeader + "1,,\"две\r\nстроки\",,,,,\r\n"
         << "directory.csv:2: value of УЛИЦА holds the control character U+000D: 'две<U+000D><U+000A>строки'";
-    QTest::newRow("byteOrderMarkStartingValue") << csvHeader + "1,\xEF\xBB\xBFИванов,,,,,,\n"
-                                                << "directory.csv:2: value of ФАМИЛИЯ holds the invisible character U+FEFF: '<U+FEFF>Иванов'";
-    QTest::newRow("byteOrderMarkInsideValue") << csvHeader + good + "2,,,,,21\xEF\xBB\xBF" "003,,\n"
-                                              << "directory.csv:3: value of ТЕЛЕФОН holds the invisible character U+FEFF: '21<U+FEFF>003'";
+    QTest::newRow("byteOrderMarkStartingValue")
+        << csvHeader + "1,\xEF\xBB\xBFИванов,,,,,,\n"
+        << "directory.csv:2: value of ФАМИЛИЯ holds the invisible character U+FEFF: '<U+FEFF>Иванов'";
+    QTest::newRow("byteOrderMarkInsideValue")
+        << csvHeader + good
+               + "2,,,,,21\xEF\xBB\xBF"
+                 "003,,\n"
+        << "directory.csv:3: value of ТЕЛЕФОН holds the invisible character U+FEFF: '21<U+FEFF>003'";
     QTest::newRow("longValueCutInMessage")
         << csvHeader + "1,,,,,,,\"" + QString(80, QChar(u'ж')).toUtf8() + "\n\"\n"
-        << "directory.csv:2: value of ДОЛЖНОСТЬ holds the control character U+000A: '" + QString(70, QChar(u'ж')) + "...'";
-    QTest::newRow("controlInHeaderShownEscaped") << with("Код,ФАМИЛИЯ", '\a', ",УЛИЦА,ДОМ,КВАРТИРА,ТЕЛЕФОН,ПРИМЕЧАНИЕ,ДОЛЖНОСТЬ\n")
-                                                 << "directory.csv:1: unknown column 'ФАМИЛИЯ<U+0007>'";
-    QTest::newRow("secondByteOrderMarkShownEscaped") << "\xEF\xBB\xBF\xEF\xBB\xBF" + csvHeader
-                                                     << "directory.csv:1: unknown column '<U+FEFF>Код'";
+        << "directory.csv:2: value of ДОЛЖНОСТЬ holds the control character U+000A: '" + QString(70, QChar(u'ж'))
+               + "...'";
+    QTest::newRow("controlInHeaderShownEscaped")
+        << with("Код,ФАМИЛИЯ", '\a', ",УЛИЦА,ДОМ,КВАРТИРА,ТЕЛЕФОН,ПРИМЕЧАНИЕ,ДОЛЖНОСТЬ\n")
+        << "directory.csv:1: unknown column 'ФАМИЛИЯ<U+0007>'";
+    QTest::newRow("secondByteOrderMarkShownEscaped")
+        << "\xEF\xBB\xBF\xEF\xBB\xBF" + csvHeader << "directory.csv:1: unknown column '<U+FEFF>Код'";
     QTest::newRow("carriageReturnAlone") << csvHeader + "1,,,,,,,\r2,,,,,,,\n"
                                          << "directory.csv:2: carriage return without line feed";
     QTest::newRow("headerLacksColumn") << QByteArray("Код,ФАМИЛИЯ,УЛИЦА,ДОМ,КВАРТИРА,ТЕЛЕФОН,ПРИМЕЧАНИЕ\n")
                                        << "directory.csv:1: header lacks column ДОЛЖНОСТЬ";
     QTest::newRow("headerUnknownColumn") << "Адрес," + csvHeader << "directory.csv:1: unknown column 'Адрес'";
-    QTest::newRow("headerRepeatsColumn") << "фамилия," + csvHeader
-                                         << "directory.csv:1: column ФАМИЛИЯ appears twice";
+    QTest::newRow("headerRepeatsColumn") << "фамилия," + csvHeader << "directory.csv:1: column ФАМИЛИЯ appears twice";
     QTest::newRow("emptyFile") << QByteArray() << "directory.csv:1: no header row";
     QTest::newRow("onlyByteOrderMark") << QByteArray("\xEF\xBB\xBF") << "directory.csv:1: no header row";
 }

@@ -30,10 +30,28 @@ using WindowFixture::OnScreen;
 using WindowFixture::Packed;
 
 // ФАМИЛИЯ, УЛИЦА, ДОМ, КВАРТИРА, ТЕЛЕФОН, ПРИМЕЧАНИЕ, ДОЛЖНОСТЬ; the search "Р" shows them all, in this order.
-DirectoryFixture::Row Entry(const QString &code) { return {"РОМАШКИН", "ул.Мира", "12", "3", "21045", code, "ШТУКАТУР"}; }
+DirectoryFixture::Row Entry(const QString &code)
+{
+    return {"РОМАШКИН", "ул.Мира", "12", "3", "21045", code, "ШТУКАТУР"};
+}
 
-enum FixtureRow { Current, City, Village, Seteron, CityFirm, VillageFirm, CapitalCity, CityBlankAfter,
-                  CityBlankBefore, CapitalVillageFirm, Reversed, Empty, Null, Other, RowCount };
+enum FixtureRow {
+    Current,
+    City,
+    Village,
+    Seteron,
+    CityFirm,
+    VillageFirm,
+    CapitalCity,
+    CityBlankAfter,
+    CityBlankBefore,
+    CapitalVillageFirm,
+    Reversed,
+    Empty,
+    Null,
+    Other,
+    RowCount
+};
 
 std::vector<DirectoryFixture::Row> FixtureRows()
 {
@@ -74,7 +92,9 @@ QString FillFault(const QImage &image, QRect cell, QColor fill)
     for (QPoint p : points)
         if (image.pixelColor(p) != fill)
             return QStringLiteral("pixel (%1,%2) is %3, expected %4")
-                .arg(p.x()).arg(p.y()).arg(image.pixelColor(p).name(), fill.name());
+                .arg(p.x())
+                .arg(p.y())
+                .arg(image.pixelColor(p).name(), fill.name());
     return {};
 }
 
@@ -108,7 +128,8 @@ QColor StrongestInk(const QImage &image, QRect area, QColor fill)
 
 // The strongest ink of the text drawn in the colour over the fill, 2 pixels in, in
 // a cell of the same size and the same font.
-QColor ReferenceInk(QSize cell, QImage::Format format, const QFont &font, const QString &text, QColor fill, QColor colour)
+QColor ReferenceInk(QSize cell, QImage::Format format, const QFont &font, const QString &text, QColor fill,
+                    QColor colour)
 {
     QImage reference(cell, format);
     reference.fill(fill);
@@ -127,8 +148,9 @@ struct DrawSpy {
     explicit DrawSpy(TForm1 &form)
     {
         TDrawColumnCellEvent bound = form.DBGrid1->OnDrawColumnCell;
-        form.DBGrid1->OnDrawColumnCell = [this, bound, grid = form.DBGrid1](
-                                             QObject *sender, const QRect &rect, int dataCol, TColumn *column, TGridDrawState state) {
+        form.DBGrid1->OnDrawColumnCell = [this, bound, grid = form.DBGrid1](QObject *sender, const QRect &rect,
+                                                                            int dataCol, TColumn *column,
+                                                                            TGridDrawState state) {
             ++calls;
             bound(sender, rect, dataCol, column, state);
             if (failingRow && grid->rowAt(rect.center().y()) == *failingRow)
@@ -143,7 +165,6 @@ class PaintingTest : public QObject {
     Q_OBJECT
 
     WindowSuite suite_;
-
 
     static QImage Painted(TForm1 &form) { return form.DBGrid1->viewport()->grab().toImage(); }
 
@@ -162,7 +183,9 @@ class PaintingTest : public QObject {
             const QColor expected = ReferenceInk(cell.size(), image.format(), form.DBGrid1->font(), shown, fill, text);
             if (const QColor ink = StrongestInk(image, cell, fill); Distance(ink, expected) > 6)
                 return QStringLiteral("row %1 column %2: text %3, expected %4 (%5 as drawn)")
-                    .arg(row).arg(column).arg(ink.name(), expected.name(), text.name());
+                    .arg(row)
+                    .arg(column)
+                    .arg(ink.name(), expected.name(), text.name());
         }
         return {};
     }
@@ -192,7 +215,8 @@ private slots:
         QTest::newRow("д") << int(Village) << true << TColor(0x00C7FED8);
         QTest::newRow("т") << int(Seteron) << true << TColor(0x00F0CAA6);
         QTest::newRow("п") << int(CityFirm) << true << TColor(0x00E2B4C8);
-        QTest::newRow("дп takes the colour of its own label, not д's") << int(VillageFirm) << true << TColor(0x00BCD5FE);
+        QTest::newRow("дп takes the colour of its own label, not д's")
+            << int(VillageFirm) << true << TColor(0x00BCD5FE);
         QTest::newRow("capital Г is no code") << int(CapitalCity) << true << kGridColour;
         QTest::newRow("г with a trailing blank is no code") << int(CityBlankAfter) << true << kGridColour;
         QTest::newRow("г with a leading blank is no code") << int(CityBlankBefore) << true << kGridColour;

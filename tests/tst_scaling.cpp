@@ -22,7 +22,10 @@ QString Differences(const QImage &shown, const QImage &expected)
 {
     if (shown.size() != expected.size())
         return QStringLiteral("%1 x %2 pixels, expected %3 x %4")
-            .arg(shown.width()).arg(shown.height()).arg(expected.width()).arg(expected.height());
+            .arg(shown.width())
+            .arg(shown.height())
+            .arg(expected.width())
+            .arg(expected.height());
     int differing = 0;
     QPoint first;
     for (int y = 0; y < shown.height(); ++y)
@@ -32,7 +35,9 @@ QString Differences(const QImage &shown, const QImage &expected)
     if (differing == 0)
         return {};
     return QStringLiteral("%1 pixels differ, the first at (%2, %3): %4, expected %5")
-        .arg(differing).arg(first.x()).arg(first.y())
+        .arg(differing)
+        .arg(first.x())
+        .arg(first.y())
         .arg(shown.pixelColor(first).name(QColor::HexArgb), expected.pixelColor(first).name(QColor::HexArgb));
 }
 
@@ -59,7 +64,8 @@ private slots:
         const QImage expected = Loaded(QStringLiteral("background@2x.png"));
         QVERIFY2(!expected.isNull(), "no background@2x.png");
         QCOMPARE(shown.size(), 2 * form.Image1->size());
-        const QString fault = Differences(shown.copy(QRect(QPoint(0, 0), expected.size())).convertToFormat(QImage::Format_ARGB32), expected);
+        const QString fault = Differences(
+            shown.copy(QRect(QPoint(0, 0), expected.size())).convertToFormat(QImage::Format_ARGB32), expected);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 

@@ -46,8 +46,9 @@ std::vector<Entry> ReadEntries(const QString &path)
             Entry entry;
             entry.code = QString::number(sqlite3_column_int64(stmt, 0));
             for (int c = 0; c < 6; ++c)
-                entry.values[size_t(c)] = QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, c + 1)), sqlite3_column_bytes(stmt, c + 1));
+                entry.values[size_t(c)] =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c + 1)),
+                                      sqlite3_column_bytes(stmt, c + 1));
             entries.push_back(std::move(entry));
         }
     }
@@ -243,8 +244,8 @@ private slots:
         QTest::newRow("Edit2 Edit6") << QStringList{"", t2, "", "", "", t6}
                                      << "ДОЛЖНОСТЬ like 'ИНЖЕНЕР%'and ТЕЛЕФОН like '21%'";
         QTest::newRow("Edit4 Edit5") << QStringList{"", "", "", t4, t5} << "ДОМ like '1%'and КВАРТИРА like '2%'";
-        QTest::newRow("Edit3 Edit4 Edit6") << QStringList{"", "", t3, t4, "", t6}
-                                           << "УЛИЦА like 'УЛ.%'and ДОМ like '1%'and ТЕЛЕФОН like '21%'";
+        QTest::newRow("Edit3 Edit4 Edit6")
+            << QStringList{"", "", t3, t4, "", t6} << "УЛИЦА like 'УЛ.%'and ДОМ like '1%'and ТЕЛЕФОН like '21%'";
         QTest::newRow("all six") << QStringList{t1, t2, t3, t4, t5, t6}
                                  << "ФАМИЛИЯ like 'ИВАНОВ%'and ДОЛЖНОСТЬ like 'ИНЖЕНЕР%'and УЛИЦА like 'УЛ.%'"
                                     "and ДОМ like '1%'and КВАРТИРА like '2%'and ТЕЛЕФОН like '21%'";
@@ -255,8 +256,8 @@ private slots:
             << QStringList{"abc", "", "ул."} << "ФАМИЛИЯ like 'abc%'and УЛИЦА like 'ул.%'";
         QTest::newRow("pasted a in Edit2, Edit1 empty") << QStringList{"", "arm"} << "ДОЛЖНОСТЬ like 'arm%'";
         QTest::newRow("pasted and in Edit2, Edit1 empty") << QStringList{"", "and "} << "ДОЛЖНОСТЬ like 'and %'";
-        QTest::newRow("pasted a in Edit2 with Edit4") << QStringList{"", "arm", "", "7"}
-                                                      << "ДОЛЖНОСТЬ like 'arm%'and ДОМ like '7%'";
+        QTest::newRow("pasted a in Edit2 with Edit4")
+            << QStringList{"", "arm", "", "7"} << "ДОЛЖНОСТЬ like 'arm%'and ДОМ like '7%'";
         QTest::newRow("apostrophe doubled") << QStringList{"O'Brien"} << "ФАМИЛИЯ like 'O''Brien%'";
         QTest::newRow("apostrophes doubled in a later box")
             << QStringList{"", "", "''x'", "", "", "2"} << "УЛИЦА like '''''x''%'and ТЕЛЕФОН like '2%'";
@@ -295,8 +296,7 @@ private slots:
         QTest::newRow("leading blank searched") << 0 << " ИВ" << QList<int>{3} << "Найдено 1 строк";
         QTest::newRow("trailing blank searched") << 0 << "ИВАНОВ " << QList<int>{1, 4} << "Найдено 2 строк";
         QTest::newRow("blank inside the street") << 2 << "ул. " << QList<int>{10} << "Найдено 1 строк";
-        QTest::newRow("front wildcard finds inside")
-            << 0 << "%ОВ" << QList<int>{1, 2, 3, 4, 8, 9} << "Найдено 6 строк";
+        QTest::newRow("front wildcard finds inside") << 0 << "%ОВ" << QList<int>{1, 2, 3, 4, 8, 9} << "Найдено 6 строк";
         QTest::newRow("telephone box") << 5 << "6" << QList<int>{3, 9} << "Найдено 2 строк";
     }
     void shouldShowHitsOfAcceptedFilter()
@@ -331,16 +331,24 @@ private slots:
         QTest::addColumn<QString>("rejected");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("accepted");
-        QTest::newRow("percent inside the surname")
-            << QStringList{} << 0 << "ИВ%АН" << "ФАМИЛИЯ like 'ИВ%АН%'" << "ИВ";
-        QTest::newRow("asterisk inside the street") << QStringList{} << 2 << "УЛ*Л" << "УЛИЦА like 'УЛ*Л%'" << "УЛ";
-        QTest::newRow("percent at the end of the text") << QStringList{} << 0 << "ИВ%" << "ФАМИЛИЯ like 'ИВ%%'"
+        QTest::newRow("percent inside the surname") << QStringList{} << 0 << "ИВ%АН"
+                                                    << "ФАМИЛИЯ like 'ИВ%АН%'"
+                                                    << "ИВ";
+        QTest::newRow("asterisk inside the street") << QStringList{} << 2 << "УЛ*Л"
+                                                    << "УЛИЦА like 'УЛ*Л%'"
+                                                    << "УЛ";
+        QTest::newRow("percent at the end of the text") << QStringList{} << 0 << "ИВ%"
+                                                        << "ФАМИЛИЯ like 'ИВ%%'"
                                                         << "ИВ";
-        QTest::newRow("two percents alone") << QStringList{} << 5 << "%%" << "ТЕЛЕФОН like '%%%'" << "%";
-        QTest::newRow("asterisks at both ends of the text")
-            << QStringList{} << 1 << "*ИН*" << "ДОЛЖНОСТЬ like '*ИН*%'" << "*ИН";
-        QTest::newRow("one bad box among good ones")
-            << QStringList{"ИВ"} << 3 << "1%2" << "ФАМИЛИЯ like 'ИВ%'and ДОМ like '1%2%'" << "1";
+        QTest::newRow("two percents alone") << QStringList{} << 5 << "%%"
+                                            << "ТЕЛЕФОН like '%%%'"
+                                            << "%";
+        QTest::newRow("asterisks at both ends of the text") << QStringList{} << 1 << "*ИН*"
+                                                            << "ДОЛЖНОСТЬ like '*ИН*%'"
+                                                            << "*ИН";
+        QTest::newRow("one bad box among good ones") << QStringList{"ИВ"} << 3 << "1%2"
+                                                     << "ФАМИЛИЯ like 'ИВ%'and ДОМ like '1%2%'"
+                                                     << "1";
     }
     void shouldHideRowsSilentlyWhenFilterRejected()
     {
@@ -425,12 +433,18 @@ private slots:
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("text");
-        QTest::newRow("surname") << 0 << "rjdfkt" << "КОВАЛЕ";
-        QTest::newRow("position") << 1 << "lbh" << "ДИР";
-        QTest::newRow("street") << 2 << "ek" << "УЛ";
-        QTest::newRow("house with a solidus") << 3 << "1/2" << "1/2";
-        QTest::newRow("flat") << 4 << "45" << "45";
-        QTest::newRow("telephone") << 5 << "657" << "657";
+        QTest::newRow("surname") << 0 << "rjdfkt"
+                                 << "КОВАЛЕ";
+        QTest::newRow("position") << 1 << "lbh"
+                                  << "ДИР";
+        QTest::newRow("street") << 2 << "ek"
+                                << "УЛ";
+        QTest::newRow("house with a solidus") << 3 << "1/2"
+                                              << "1/2";
+        QTest::newRow("flat") << 4 << "45"
+                              << "45";
+        QTest::newRow("telephone") << 5 << "657"
+                                   << "657";
     }
     void shouldUpdateHitsOnEveryKeyAndCountAllWhenEmptied()
     {
@@ -470,8 +484,8 @@ private slots:
     // apostrophes appear, and letter case differs between box and entry.
     void shouldAgreeWithPlainEvaluationOnRandomBoxTexts()
     {
-        const quint32 seed = qEnvironmentVariableIsSet("SEARCH_SEED") ? quint32(qEnvironmentVariableIntValue("SEARCH_SEED"))
-                                                                       : 20050101u;
+        const quint32 seed =
+            qEnvironmentVariableIsSet("SEARCH_SEED") ? quint32(qEnvironmentVariableIntValue("SEARCH_SEED")) : 20050101u;
         QRandomGenerator random(seed);
         const QString alphabet = QStringLiteral("аАбБёЁяЯaAbB '%*");
         const auto randomText = [&](int maxLength) {
@@ -501,7 +515,8 @@ private slots:
         int accepted = 0, rejected = 0, hits = 0;
         for (int step = 0; step < 1500; ++step) {
             const Texts before = BoxTexts(form);
-            const int filled = int(std::count_if(before.begin(), before.end(), [](const QString &t) { return !t.isEmpty(); }));
+            const int filled =
+                int(std::count_if(before.begin(), before.end(), [](const QString &t) { return !t.isEmpty(); }));
             TEdit *box = boxes[random.bounded(6)];
             const int action = int(random.bounded(4));
             if (filled >= 3 || action == 0) {
@@ -521,15 +536,19 @@ private slots:
             if (texts == before)
                 continue;  // no change, no search
             const QString problem = Disagreement(form, entries);
-            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("seed %1 step %2 boxes %3: %4")
-                                                      .arg(seed).arg(step).arg(Describe(texts), problem)));
+            QVERIFY2(
+                problem.isEmpty(),
+                qPrintable(
+                    QStringLiteral("seed %1 step %2 boxes %3: %4").arg(seed).arg(step).arg(Describe(texts), problem)));
             const auto expected = Expected(entries, texts);
             expected ? ++accepted : ++rejected;
             hits += expected && !expected->isEmpty() && expected->size() < qsizetype(entries.size());
         }
         // The walk is worth something only if it met every outcome often.
-        QVERIFY2(accepted > 300 && rejected > 100 && hits > 200,
-                 qPrintable(QStringLiteral("accepted %1, rejected %2, with some hits %3").arg(accepted).arg(rejected).arg(hits)));
+        QVERIFY2(
+            accepted > 300 && rejected > 100 && hits > 200,
+            qPrintable(
+                QStringLiteral("accepted %1, rejected %2, with some hits %3").arg(accepted).arg(rejected).arg(hits)));
     }
 };
 

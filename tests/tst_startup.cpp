@@ -101,15 +101,12 @@ QStringList Entries(const QString &directory)
 
 bool MakePrivateDirectory(const QString &path)
 {
-    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 &&
-           ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0
+           && ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
 }
 
 // What has come in so far; nothing once the socket is closed.
-QByteArray Received(QLocalSocket &socket)
-{
-    return socket.isOpen() ? socket.readAll() : QByteArray();
-}
+QByteArray Received(QLocalSocket &socket) { return socket.isOpen() ? socket.readAll() : QByteArray(); }
 
 // Sends a request as a later start would, and returns what comes back: an
 // answer as long as the proper one, or less if the other side closes first.
@@ -122,8 +119,8 @@ QByteArray Ask(const QString &socketPath, const QByteArray &request = SingleCopy
     socket.write(request);
     QByteArray answer;
     const QDeadlineTimer deadline(5000);
-    while (socket.state() == QLocalSocket::ConnectedState && answer.size() < SingleCopyGuard::showAnswer.size() &&
-           !deadline.hasExpired()) {
+    while (socket.state() == QLocalSocket::ConnectedState && answer.size() < SingleCopyGuard::showAnswer.size()
+           && !deadline.hasExpired()) {
         socket.waitForReadyRead(100);
         answer += Received(socket);
     }
@@ -173,23 +170,15 @@ QString Try(Attack attack, const QByteArray &lockPath, const QByteArray &socketP
     errno = 0;
     int rc = -1;
     switch (attack) {
-    case Attack::CreateLock:
-        rc = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0666);
-        break;
+    case Attack::CreateLock: rc = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0666); break;
     case Attack::TakeLock:
         rc = ::open(lockPath.constData(), O_RDONLY);
         if (rc >= 0)
             rc = ::flock(rc, LOCK_EX | LOCK_NB);
         break;
-    case Attack::Listen:
-        rc = UnixSocketAt(socketPath, true);
-        break;
-    case Attack::Connect:
-        rc = UnixSocketAt(socketPath, false);
-        break;
-    case Attack::RemoveSocket:
-        rc = ::unlink(socketPath.constData());
-        break;
+    case Attack::Listen: rc = UnixSocketAt(socketPath, true); break;
+    case Attack::Connect: rc = UnixSocketAt(socketPath, false); break;
+    case Attack::RemoveSocket: rc = ::unlink(socketPath.constData()); break;
     }
     if (rc >= 0)
         return QStringLiteral("the attempt succeeded");
@@ -251,9 +240,9 @@ public:
     // Return, typed into the visible window of that title, as a user would.
     void PressReturnIn(const QString &title) const
     {
-        Run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-             u'^' + title + u'$', QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1"),
-             QStringLiteral("key"), QStringLiteral("Return")});
+        Run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + title + u'$',
+             QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1"), QStringLiteral("key"),
+             QStringLiteral("Return")});
     }
 
 private:
@@ -328,8 +317,7 @@ class StartupTest : public QObject {
     }
     QProcessEnvironment Environment() const { return Environment(runtime_); }
 
-    QProcess *Start(const QString &directory, const QProcessEnvironment &environment,
-                    const QStringList &arguments = {})
+    QProcess *Start(const QString &directory, const QProcessEnvironment &environment, const QStringList &arguments = {})
     {
         auto copy = std::make_unique<QProcess>();
         copy->setProgram(kProgram);
@@ -370,10 +358,7 @@ class StartupTest : public QObject {
     // All the copy has said so far: a failure's description is made even
     // when the check holds, so reading must not lose what it read.
     QHash<const QProcess *, QString> errors_;
-    QString Errors(QProcess *copy)
-    {
-        return errors_[copy] += QString::fromLocal8Bit(copy->readAllStandardError());
-    }
+    QString Errors(QProcess *copy) { return errors_[copy] += QString::fromLocal8Bit(copy->readAllStandardError()); }
 
 private slots:
     void initTestCase()
@@ -668,13 +653,34 @@ private slots:
         QTest::addColumn<QString>("secondDisplay");
         QTest::addColumn<QString>("secondWayland");
         QTest::addColumn<bool>("bothRun");
-        QTest::newRow("another X display") << ":7" << "" << ":8" << "" << true;
-        QTest::newRow("another host's X display") << ":7" << "" << "elsewhere:7" << "" << true;
-        QTest::newRow("another Wayland display") << ":7" << "wayland-7" << ":7" << "wayland-8" << true;
-        QTest::newRow("the same X display") << ":7" << "" << ":7" << "" << false;
-        QTest::newRow("the same X display, its screen named") << ":7" << "" << ":7.0" << "" << false;
-        QTest::newRow("the same X display, the local host named") << ":7" << "" << "unix:7.0" << "" << false;
-        QTest::newRow("the same Wayland display") << ":7" << "wayland-7" << ":7" << "wayland-7" << false;
+        QTest::newRow("another X display") << ":7"
+                                           << ""
+                                           << ":8"
+                                           << "" << true;
+        QTest::newRow("another host's X display") << ":7"
+                                                  << ""
+                                                  << "elsewhere:7"
+                                                  << "" << true;
+        QTest::newRow("another Wayland display") << ":7"
+                                                 << "wayland-7"
+                                                 << ":7"
+                                                 << "wayland-8" << true;
+        QTest::newRow("the same X display") << ":7"
+                                            << ""
+                                            << ":7"
+                                            << "" << false;
+        QTest::newRow("the same X display, its screen named") << ":7"
+                                                              << ""
+                                                              << ":7.0"
+                                                              << "" << false;
+        QTest::newRow("the same X display, the local host named") << ":7"
+                                                                  << ""
+                                                                  << "unix:7.0"
+                                                                  << "" << false;
+        QTest::newRow("the same Wayland display") << ":7"
+                                                  << "wayland-7"
+                                                  << ":7"
+                                                  << "wayland-7" << false;
     }
 
     void shouldRunOneCopyPerDisplay()
@@ -780,12 +786,18 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("otherOwner");
         // plantedIn: where a fake running copy (lock held, listening) waits.
-        QTest::newRow("open to everyone") << "open" << "open" << 0777 << false;
-        QTest::newRow("open to the group") << "group" << "group" << 0770 << false;
-        QTest::newRow("readable by others") << "readable" << "readable" << 0755 << false;
-        QTest::newRow("another user's") << "theirs" << "theirs" << 0700 << true;
-        QTest::newRow("a symbolic link") << "link" << "target" << 0700 << false;
-        QTest::newRow("a relative path") << "relative" << "work/relative" << 0700 << false;
+        QTest::newRow("open to everyone") << "open"
+                                          << "open" << 0777 << false;
+        QTest::newRow("open to the group") << "group"
+                                           << "group" << 0770 << false;
+        QTest::newRow("readable by others") << "readable"
+                                            << "readable" << 0755 << false;
+        QTest::newRow("another user's") << "theirs"
+                                        << "theirs" << 0700 << true;
+        QTest::newRow("a symbolic link") << "link"
+                                         << "target" << 0700 << false;
+        QTest::newRow("a relative path") << "relative"
+                                         << "work/relative" << 0700 << false;
     }
 
     void shouldRunWithoutCheckInRuntimeDirectoryNotPrivate()
@@ -839,8 +851,8 @@ private slots:
         QTest::newRow("request cut short") << SingleCopyGuard::showRequest.chopped(1) << 1 << false;
         QTest::newRow("silence") << QByteArray() << 1 << false;
         QTest::newRow("thirty silent clients") << QByteArray() << 30 << false;
-        QTest::newRow("request followed by more") << SingleCopyGuard::showRequest + QByteArray(1 << 20, 'x') << 1
-                                                  << true;
+        QTest::newRow("request followed by more")
+            << SingleCopyGuard::showRequest + QByteArray(1 << 20, 'x') << 1 << true;
     }
 
     void runningCopyShouldSurviveBadClients()
@@ -916,8 +928,8 @@ private slots:
         if (!holdLock) {
             // Only the lock says who runs: this copy does, and takes the name over.
             const FileStamp planted = Stamp(SocketPath(runtime_));
-            QTRY_VERIFY_WITH_TIMEOUT(copy->state() == QProcess::NotRunning ||
-                                         Stamp(SocketPath(runtime_)).inode != planted.inode,
+            QTRY_VERIFY_WITH_TIMEOUT(copy->state() == QProcess::NotRunning
+                                         || Stamp(SocketPath(runtime_)).inode != planted.inode,
                                      kEventuallyMs);
             QVERIFY2(Serving(SocketPath(runtime_), copy), qPrintable(Errors(copy)));
             bool timedOut = false;
@@ -935,8 +947,8 @@ private slots:
             QLocalSocket *client = holder.nextPendingConnection();
             QByteArray request;
             const QDeadlineTimer deadline(kEventuallyMs);
-            while (request.size() < SingleCopyGuard::showRequest.size() && !deadline.hasExpired() &&
-                   client->state() == QLocalSocket::ConnectedState) {
+            while (request.size() < SingleCopyGuard::showRequest.size() && !deadline.hasExpired()
+                   && client->state() == QLocalSocket::ConnectedState) {
                 client->waitForReadyRead(100);
                 request += Received(*client);
             }
@@ -1010,9 +1022,9 @@ private slots:
         connect(&client, &QLocalSocket::readyRead, this, [&] { answer += Received(client); });
         client.connectToServer(QDir(runtime_).filePath(SingleCopyGuard::socketFileName(caption, display_)));
         client.write(payload);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            answer.size() >= SingleCopyGuard::showAnswer.size() || client.state() == QLocalSocket::UnconnectedState,
-            kEventuallyMs);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.size() >= SingleCopyGuard::showAnswer.size()
+                                     || client.state() == QLocalSocket::UnconnectedState,
+                                 kEventuallyMs);
         answer += Received(client);
         QCOMPARE(answer, answered ? SingleCopyGuard::showAnswer : QByteArray());
         if (state == QLatin1String("later")) {
@@ -1040,8 +1052,8 @@ private slots:
         QTest::newRow("in capitals") << caption_.toUpper() << true;
         QTest::newRow("in small letters") << caption_.toLower() << true;
         QTest::newRow("with every letter's case swapped") << toggled << true;
-        QTest::newRow("another year")
-            << QString(caption_).replace(QStringLiteral("2005"), QStringLiteral("2006")) << false;
+        QTest::newRow("another year") << QString(caption_).replace(QStringLiteral("2005"), QStringLiteral("2006"))
+                                      << false;
         QTest::newRow("with a trailing blank") << caption_ + u' ' << false;
         QTest::newRow("the application title") << QStringLiteral("Vekora 3") << false;
     }
@@ -1052,8 +1064,8 @@ private slots:
         QFETCH(bool, same);
         QCOMPARE(SingleCopyGuard::lockFileName(caption, display_) == SingleCopyGuard::lockFileName(caption_, display_),
                  same);
-        QCOMPARE(SingleCopyGuard::socketFileName(caption, display_) ==
-                     SingleCopyGuard::socketFileName(caption_, display_),
+        QCOMPARE(SingleCopyGuard::socketFileName(caption, display_)
+                     == SingleCopyGuard::socketFileName(caption_, display_),
                  same);
         QVERIFY(SingleCopyGuard::lockFileName(caption, display_) != SingleCopyGuard::socketFileName(caption, display_));
         const QStringList names{SingleCopyGuard::lockFileName(caption, display_),
@@ -1071,27 +1083,33 @@ private slots:
         QTest::addColumn<quintptr>("address");
         QTest::addColumn<QString>("expected");
         QTest::newRow("message without full stop")
-            << "EOleSysError" << "Class not registered" << quintptr(0x4A2B1)
+            << "EOleSysError"
+            << "Class not registered" << quintptr(0x4A2B1)
             << "Exception EOleSysError in module Vekora3 at 0004A2B1.\nClass not registered.\n";
         QTest::newRow("message with full stop")
-            << "EDatabaseError" << "Provider cannot be found." << quintptr(0x10)
+            << "EDatabaseError"
+            << "Provider cannot be found." << quintptr(0x10)
             << "Exception EDatabaseError in module Vekora3 at 00000010.\nProvider cannot be found.\n";
         QTest::newRow("message ending in an exclamation mark")
-            << "EOleSysError" << "Ошибка!" << quintptr(0)
-            << "Exception EOleSysError in module Vekora3 at 00000000.\nОшибка!.\n";
+            << "EOleSysError"
+            << "Ошибка!" << quintptr(0) << "Exception EOleSysError in module Vekora3 at 00000000.\nОшибка!.\n";
         QTest::newRow("message ending in a blank")
-            << "EOleSysError" << "Ошибка " << quintptr(0xFFFFFFFF)
-            << "Exception EOleSysError in module Vekora3 at FFFFFFFF.\nОшибка .\n";
-        QTest::newRow("empty message") << "EOleSysError" << "" << quintptr(0xABCDEF)
+            << "EOleSysError"
+            << "Ошибка " << quintptr(0xFFFFFFFF) << "Exception EOleSysError in module Vekora3 at FFFFFFFF.\nОшибка .\n";
+        QTest::newRow("empty message") << "EOleSysError"
+                                       << "" << quintptr(0xABCDEF)
                                        << "Exception EOleSysError in module Vekora3 at 00ABCDEF.\n\n";
         QTest::newRow("message with percent signs")
-            << "EOleSysError" << "%1 of %2 at 100%" << quintptr(0)
+            << "EOleSysError"
+            << "%1 of %2 at 100%" << quintptr(0)
             << "Exception EOleSysError in module Vekora3 at 00000000.\n%1 of %2 at 100%.\n";
         QTest::newRow("standard library failure")
-            << "std::runtime_error" << "no component" << quintptr(0)
+            << "std::runtime_error"
+            << "no component" << quintptr(0)
             << "Exception std::runtime_error in module Vekora3 at 00000000.\nno component.\n";
-        QTest::newRow("not an exception class") << "int" << "" << quintptr(0)
-                                                << "Exception int in module Vekora3 at 00000000.\n\n";
+        QTest::newRow("not an exception class")
+            << "int"
+            << "" << quintptr(0) << "Exception int in module Vekora3 at 00000000.\n\n";
     }
 
     void fatalErrorTextShouldNameFailureAndPlace()
@@ -1118,8 +1136,13 @@ private slots:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
-            seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                    box->parentWidget() != nullptr, box->windowModality()};
+            seen = {true,
+                    box->windowTitle(),
+                    box->text(),
+                    box->icon(),
+                    box->standardButtons(),
+                    box->parentWidget() != nullptr,
+                    box->windowModality()};
             box->done(QMessageBox::Ok);
         });
         answerer.start(5);

@@ -34,7 +34,9 @@ constexpr int kRefusalsBeforeGivingUp = 10;
 class ChunkedSource : public TStream {
 public:
     explicit ChunkedSource(QByteArray bytes, qint64 maxPerRead = kUnlimited, qint64 endAnswer = 0)
-        : bytes_(std::move(bytes)), maxPerRead_(maxPerRead), endAnswer_(endAnswer) {}
+        : bytes_(std::move(bytes)), maxPerRead_(maxPerRead), endAnswer_(endAnswer)
+    {
+    }
 
     qint64 Read(void *buffer, qint64 count) override
     {
@@ -64,7 +66,9 @@ private:
 class ChunkedSink : public TStream {
 public:
     explicit ChunkedSink(qint64 maxPerWrite, qint64 capacity = kUnlimited, qint64 fullAnswer = 0)
-        : maxPerWrite_(maxPerWrite), capacity_(capacity), fullAnswer_(fullAnswer) {}
+        : maxPerWrite_(maxPerWrite), capacity_(capacity), fullAnswer_(fullAnswer)
+    {
+    }
 
     qint64 Read(void *, qint64) override { return 0; }
     qint64 Write(const void *buffer, qint64 count) override
@@ -120,8 +124,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // The message of the expected failure, or a description of what happened instead.
-template <class Expected, class Operation>
-QString failureOf(Operation &&operation)
+template <class Expected, class Operation> QString failureOf(Operation &&operation)
 {
     try {
         operation();
@@ -151,12 +154,14 @@ private:
 
 qsizetype openDescriptors()
 {
-    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+        .size();
 }
 
 enum class Holder { SharedLockOfTable, OpenFileStream };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Holder)
 
@@ -244,7 +249,8 @@ void tst_Streams::shouldReportMissingResource_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("unknown identifier") << QStringLiteral("RCDATA") << 9 << QStringLiteral("Resource 9 not found");
-    QTest::newRow("identifier of another kind") << QStringLiteral("BITMAP") << 7 << QStringLiteral("Resource 7 not found");
+    QTest::newRow("identifier of another kind")
+        << QStringLiteral("BITMAP") << 7 << QStringLiteral("Resource 7 not found");
 }
 
 void tst_Streams::shouldReportMissingResource()
@@ -401,7 +407,8 @@ void tst_Streams::shouldRefuseFileHeldByAnotherOpener()
 
     const qsizetype descriptorsBefore = openDescriptors();
     QCOMPARE(failureOf<EFCreateError>([&] { TFileStream stream(path, fmCreate); }),
-             createError(path, QStringLiteral("The process cannot access the file because it is being used by another process")));
+             createError(path, QStringLiteral(
+                                   "The process cannot access the file because it is being used by another process")));
     QCOMPARE(openDescriptors(), descriptorsBefore);
     QCOMPARE(contentOf(path), heldContent);
 
@@ -466,7 +473,8 @@ void tst_Streams::shouldNameFullPathInCreateError()
     const CurrentDirectory inside(dir.path());
     QVERIFY(inside.entered());
     const QString fileName = relative ? name : dir.filePath(name);
-    const QString fullPath = relative ? QFileInfo(dir.path()).canonicalFilePath() + u'/' + kFileName : dir.filePath(name);
+    const QString fullPath =
+        relative ? QFileInfo(dir.path()).canonicalFilePath() + u'/' + kFileName : dir.filePath(name);
 
     QCOMPARE(failureOf<EFCreateError>([&] { TFileStream stream(fileName, fmCreate); }),
              createError(fullPath, QStringLiteral("Is a directory")));
@@ -598,7 +606,8 @@ void tst_Streams::shouldFailShortRead()
     ChunkedSource source(patterned(available), maxPerRead, endAnswer);
     char buffer[20];
 
-    QCOMPARE(failureOf<EReadError>([&] { source.ReadBuffer(buffer, sizeof buffer); }), QStringLiteral("Stream read error"));
+    QCOMPARE(failureOf<EReadError>([&] { source.ReadBuffer(buffer, sizeof buffer); }),
+             QStringLiteral("Stream read error"));
 }
 
 void tst_Streams::shouldCopyExactlyCountBytes_data()

@@ -26,18 +26,18 @@ namespace {
 
 // A dozen entries with the awkward cases a real directory has.
 const std::vector<Row> kRows = {
-    {"Иванов И.И.", "ул.Ленина", "12", "5", "21345", "г", ""},                 // 1
-    {"иванова А.П.", "ул.Ленина", "12А", "6", "21346", "г", ""},               // 2
-    {"Ёлкин П.С.", "пр.Мира", "3/1", "", "356789", "т", ""},                  // 3
-    {"Елизаров В.В.", "ул.Садовая", "9", "", "21400", "д", ""},                // 4
-    {"Школа №3", "ул.Ленина", "10", "", "22001", "п", "Директор"},             // 5
-    {"Школа №3", "ул.Ленина", "10", "", "22002", "п", "Вахта"},                // 6
+    {"Иванов И.И.", "ул.Ленина", "12", "5", "21345", "г", ""},                  // 1
+    {"иванова А.П.", "ул.Ленина", "12А", "6", "21346", "г", ""},                // 2
+    {"Ёлкин П.С.", "пр.Мира", "3/1", "", "356789", "т", ""},                    // 3
+    {"Елизаров В.В.", "ул.Садовая", "9", "", "21400", "д", ""},                 // 4
+    {"Школа №3", "ул.Ленина", "10", "", "22001", "п", "Директор"},              // 5
+    {"Школа №3", "ул.Ленина", "10", "", "22002", "п", "Вахта"},                 // 6
     {"О'Коннор Д.", "пер.Тихий", "7", "", "21500", "Г", ""},                    // 7
-    {"Колхоз \"Рассвет\"", "с.Ольховка", "1", "", "41100", "дп", "Правление"}, // 8
-    {"Емельянов К.К.", "ул.Садовая", "9", "", "21401", "", ""},                // 9
-    {QString(60, u'Ж'), "ул.Ленина", "1", "1", "21999", "г ", ""},             // 10
-    {"Иванов И.И.", QString(), "2", "", "21000", QString(), ""},               // 11
-    {"Семёнов Г.Г.", "ул.Молодёжная", "101", "44", "21777", "д", ""},          // 12
+    {"Колхоз \"Рассвет\"", "с.Ольховка", "1", "", "41100", "дп", "Правление"},  // 8
+    {"Емельянов К.К.", "ул.Садовая", "9", "", "21401", "", ""},                 // 9
+    {QString(60, u'Ж'), "ул.Ленина", "1", "1", "21999", "г ", ""},              // 10
+    {"Иванов И.И.", QString(), "2", "", "21000", QString(), ""},                // 11
+    {"Семёнов Г.Г.", "ул.Молодёжная", "101", "44", "21777", "д", ""},           // 12
 };
 
 // The Код values of the view, in view order, found by stepping through it.
@@ -100,18 +100,10 @@ void Damaged(const QString &path, Damage damage)
         QVERIFY(file.seek(0));
         QCOMPARE(file.write(QByteArray(100, 'x')), 100);
         break;
-    case Damage::SchemaPage:
-        spoilPageType(1);
-        break;
-    case Damage::TableRoot:
-        spoilPageType(root);
-        break;
-    case Damage::LastLeaf:
-        spoilPageType(lastLeaf);
-        break;
-    case Damage::CutShort:
-        QVERIFY(file.resize(file.size() / 2));
-        break;
+    case Damage::SchemaPage: spoilPageType(1); break;
+    case Damage::TableRoot: spoilPageType(root); break;
+    case Damage::LastLeaf: spoilPageType(lastLeaf); break;
+    case Damage::CutShort: QVERIFY(file.resize(file.size() / 2)); break;
     }
 }
 
@@ -220,13 +212,14 @@ std::vector<std::pair<qint64, Row>> BigRows(int count, const std::function<qint6
         QString phone = maker.Digits(6);
         if (phone.isNull())
             phone = QStringLiteral("");
-        rows.push_back({code(i), {surname, maker.Text(5), maker.Text(2), maker.Text(2), phone, maker.Text(1),
-                                  maker.Text(8)}});
+        rows.push_back(
+            {code(i), {surname, maker.Text(5), maker.Text(2), maker.Text(2), phone, maker.Text(1), maker.Text(8)}});
     }
     return rows;
 }
 
-const QString kColumnsDeclared = QStringLiteral(R"("Код" INTEGER PRIMARY KEY, "ФАМИЛИЯ" VARCHAR(60), "УЛИЦА" VARCHAR(60),
+const QString kColumnsDeclared =
+    QStringLiteral(R"("Код" INTEGER PRIMARY KEY, "ФАМИЛИЯ" VARCHAR(60), "УЛИЦА" VARCHAR(60),
     "ДОМ" VARCHAR(4), "КВАРТИРА" VARCHAR(4), "ТЕЛЕФОН" VARCHAR(6), "ПРИМЕЧАНИЕ" VARCHAR(2), "ДОЛЖНОСТЬ" VARCHAR(70))");
 
 QString TableSchema(const QString &name = QStringLiteral("Общий"), const QString &after = QString())
@@ -278,14 +271,21 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("two-letter code past declared size 1") << 8 << "ПРИМЕЧАНИЕ" << "дп";
-        QTest::newRow("name in small letters") << 8 << "примечание" << "дп";
-        QTest::newRow("mixed case") << 8 << "ПрИмЕчАнИе" << "дп";
+        QTest::newRow("two-letter code past declared size 1") << 8 << "ПРИМЕЧАНИЕ"
+                                                              << "дп";
+        QTest::newRow("name in small letters") << 8 << "примечание"
+                                               << "дп";
+        QTest::newRow("mixed case") << 8 << "ПрИмЕчАнИе"
+                                    << "дп";
         QTest::newRow("sixty letters past declared size 50") << 10 << "ФАМИЛИЯ" << QString(60, u'Ж');
-        QTest::newRow("trailing blank kept") << 10 << "ПРИМЕЧАНИЕ" << "г ";
-        QTest::newRow("null reads empty") << 11 << "УЛИЦА" << "";
-        QTest::newRow("apostrophe") << 7 << "ФАМИЛИЯ" << "О'Коннор Д.";
-        QTest::newRow("integer key") << 12 << "код" << "12";
+        QTest::newRow("trailing blank kept") << 10 << "ПРИМЕЧАНИЕ"
+                                             << "г ";
+        QTest::newRow("null reads empty") << 11 << "УЛИЦА"
+                                          << "";
+        QTest::newRow("apostrophe") << 7 << "ФАМИЛИЯ"
+                                    << "О'Коннор Д.";
+        QTest::newRow("integer key") << 12 << "код"
+                                     << "12";
     }
     void shouldReadColumnTextWhole()
     {
@@ -326,29 +326,48 @@ private slots:
         QTest::addColumn<QString>("tableName");
         QTest::addColumn<QString>("expected");  // a part of the failure text
         const QString ok = ConnectionStringFor(QStringLiteral("%1"));
-        QTest::newRow("old provider") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Mode=Read" << ""
-                                      << "общий" << "provider 'Microsoft.Jet.OLEDB.4.0' cannot be found";
-        QTest::newRow("no provider") << "Data Source=%1" << "" << "общий" << "no Provider is named";
-        QTest::newRow("part without equals") << "Provider=SQLite;%1" << "" << "общий" << "is not of the form key=value";
-        QTest::newRow("unknown key") << "Provider=SQLite;Data Source=%1;Colour=Red" << "" << "общий"
+        QTest::newRow("old provider") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Mode=Read"
+                                      << ""
+                                      << "общий"
+                                      << "provider 'Microsoft.Jet.OLEDB.4.0' cannot be found";
+        QTest::newRow("no provider") << "Data Source=%1"
+                                     << ""
+                                     << "общий"
+                                     << "no Provider is named";
+        QTest::newRow("part without equals") << "Provider=SQLite;%1"
+                                             << ""
+                                             << "общий"
+                                             << "is not of the form key=value";
+        QTest::newRow("unknown key") << "Provider=SQLite;Data Source=%1;Colour=Red"
+                                     << ""
+                                     << "общий"
                                      << "unknown key 'Colour'";
-        QTest::newRow("unknown mode") << "Provider=SQLite;Data Source=%1;Mode=Sideways" << "" << "общий"
+        QTest::newRow("unknown mode") << "Provider=SQLite;Data Source=%1;Mode=Sideways"
+                                      << ""
+                                      << "общий"
                                       << "unknown Mode 'Sideways'";
-        QTest::newRow("missing file") << "Provider=SQLite;Data Source=%1.missing;Mode=Read" << "" << "общий"
+        QTest::newRow("missing file") << "Provider=SQLite;Data Source=%1.missing;Mode=Read"
+                                      << ""
+                                      << "общий"
                                       << "No such file or directory";
-        QTest::newRow("no such table") << ok << "" << "частный" << "there is no table 'частный'";
+        QTest::newRow("no such table") << ok << ""
+                                       << "частный"
+                                       << "there is no table 'частный'";
         QTest::newRow("column missing")
             << ok << R"(CREATE TABLE "Общий" ("Код" INTEGER PRIMARY KEY, "ФАМИЛИЯ" TEXT, "УЛИЦА" TEXT, "ДОМ" TEXT,
                      "КВАРТИРА" TEXT, "ТЕЛЕФОН" TEXT, "ДОЛЖНОСТЬ" TEXT))"
-            << "общий" << "ADOTable1: Field 'ПРИМЕЧАНИЕ' not found";
-        QTest::newRow("text key")
-            << ok << R"(CREATE TABLE "Общий" ("Код" TEXT, "ФАМИЛИЯ" TEXT, "УЛИЦА" TEXT, "ДОМ" TEXT,
+            << "общий"
+            << "ADOTable1: Field 'ПРИМЕЧАНИЕ' not found";
+        QTest::newRow("text key") << ok
+                                  << R"(CREATE TABLE "Общий" ("Код" TEXT, "ФАМИЛИЯ" TEXT, "УЛИЦА" TEXT, "ДОМ" TEXT,
                      "КВАРТИРА" TEXT, "ТЕЛЕФОН" TEXT, "ПРИМЕЧАНИЕ" TEXT, "ДОЛЖНОСТЬ" TEXT))"
-            << "общий" << "ADOTable1: Type mismatch for field 'Код', expecting: AutoInc actual: WideString";
+                                  << "общий"
+                                  << "ADOTable1: Type mismatch for field 'Код', expecting: AutoInc actual: WideString";
         QTest::newRow("numeric phone")
             << ok << R"(CREATE TABLE "Общий" ("Код" INTEGER PRIMARY KEY, "ФАМИЛИЯ" TEXT, "УЛИЦА" TEXT, "ДОМ" TEXT,
                      "КВАРТИРА" TEXT, "телефон" REAL, "ПРИМЕЧАНИЕ" TEXT, "ДОЛЖНОСТЬ" TEXT))"
-            << "общий" << "ADOTable1: Type mismatch for field 'телефон', expecting: WideString actual: Float";
+            << "общий"
+            << "ADOTable1: Type mismatch for field 'телефон', expecting: WideString actual: Float";
     }
     void shouldRejectOpening()
     {
@@ -461,9 +480,9 @@ private slots:
     {
         QFETCH(int, operation);
         auto table = MakeTable(path_);
-        const std::function<void()> operations[] = {
-            [&] { table->RecordCount(); }, [&] { table->SetSort(QStringLiteral("ДОМ ASC")); },
-            [&] { table->Next(); }, [&] { table->Prior(); }};
+        const std::function<void()> operations[] = {[&] { table->RecordCount(); },
+                                                    [&] { table->SetSort(QStringLiteral("ДОМ ASC")); },
+                                                    [&] { table->Next(); }, [&] { table->Prior(); }};
         QCOMPARE(FailureText(operations[operation]), kClosed);
     }
 
@@ -535,14 +554,15 @@ private slots:
         QTest::newRow("no blank in value") << "ФАМИЛИЯ like 'Школа№%'" << QList<int>{};
         QTest::newRow("two clauses, and behind apostrophe")
             << "ФАМИЛИЯ like 'Школа%'and ДОЛЖНОСТЬ like 'В%'" << QList<int>{6};
-        QTest::newRow("three clauses") << "ФАМИЛИЯ like 'и%'and УЛИЦА like 'ул%'and ДОМ like '12%'"
-                                       << QList<int>{1, 2};
+        QTest::newRow("three clauses") << "ФАМИЛИЯ like 'и%'and УЛИЦА like 'ул%'and ДОМ like '12%'" << QList<int>{1, 2};
         QTest::newRow("keywords in any case") << "фамилия LIKE 'Е%' AnD дом Like '9%'" << QList<int>{4, 9};
         QTest::newRow("exact without wildcard") << "ДОМ like '12'" << QList<int>{1};
         QTest::newRow("exact empty matches empty and null") << "УЛИЦА like ''" << QList<int>{11};
         QTest::newRow("both ends: contains") << "УЛИЦА like '%садов%'" << QList<int>{4, 9};
-        QTest::newRow("percent alone: every entry") << "КВАРТИРА like '%'" << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-        QTest::newRow("two percents: every entry") << "КВАРТИРА like '%%'" << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        QTest::newRow("percent alone: every entry")
+            << "КВАРТИРА like '%'" << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        QTest::newRow("two percents: every entry")
+            << "КВАРТИРА like '%%'" << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
         QTest::newRow("category d is not dp") << "ПРИМЕЧАНИЕ like 'д'" << QList<int>{4, 12};
         QTest::newRow("category prefix d") << "ПРИМЕЧАНИЕ like 'д%'" << QList<int>{4, 8, 12};
         QTest::newRow("full width value") << QString("ФАМИЛИЯ like '%1%'").arg(QString(60, u'ж')) << QList<int>{10};
@@ -567,19 +587,32 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("wildcard only in front") << "ФАМИЛИЯ like '%ов'" << "a wildcard may stand only at the end";
-        QTest::newRow("wildcard inside") << "ФАМИЛИЯ like 'Ив%ов%'" << "a wildcard may stand only at the end";
-        QTest::newRow("star inside") << "ФАМИЛИЯ like 'Ив*ов'" << "a wildcard may stand only at the end";
-        QTest::newRow("doubled wildcard at end") << "ФАМИЛИЯ like 'Ив%%'" << "a wildcard may stand only at the end";
-        QTest::newRow("unknown column") << "ОТЧЕСТВО like 'И%'" << "there is no column 'ОТЧЕСТВО'";
-        QTest::newRow("equals") << "ФАМИЛИЯ = 'И'" << "only 'like'";
-        QTest::newRow("or") << "ФАМИЛИЯ like 'И%' or ДОМ like '1%'" << "only be joined by 'and'";
-        QTest::newRow("unclosed value") << "ФАМИЛИЯ like 'И%" << "no closing apostrophe";
-        QTest::newRow("single apostrophe inside") << "ФАМИЛИЯ like 'О'Коннор%'" << "only be joined by 'and'";
-        QTest::newRow("unquoted value") << "ФАМИЛИЯ like И%" << "a value in apostrophes is expected";
-        QTest::newRow("dangling and") << "ФАМИЛИЯ like 'И%'and" << "a column name is missing";
-        QTest::newRow("leading and") << "and ФАМИЛИЯ like 'И%'" << "only 'like'";
-        QTest::newRow("junk after") << "ФАМИЛИЯ like 'И%')" << "unexpected ')'";
+        QTest::newRow("wildcard only in front") << "ФАМИЛИЯ like '%ов'"
+                                                << "a wildcard may stand only at the end";
+        QTest::newRow("wildcard inside") << "ФАМИЛИЯ like 'Ив%ов%'"
+                                         << "a wildcard may stand only at the end";
+        QTest::newRow("star inside") << "ФАМИЛИЯ like 'Ив*ов'"
+                                     << "a wildcard may stand only at the end";
+        QTest::newRow("doubled wildcard at end") << "ФАМИЛИЯ like 'Ив%%'"
+                                                 << "a wildcard may stand only at the end";
+        QTest::newRow("unknown column") << "ОТЧЕСТВО like 'И%'"
+                                        << "there is no column 'ОТЧЕСТВО'";
+        QTest::newRow("equals") << "ФАМИЛИЯ = 'И'"
+                                << "only 'like'";
+        QTest::newRow("or") << "ФАМИЛИЯ like 'И%' or ДОМ like '1%'"
+                            << "only be joined by 'and'";
+        QTest::newRow("unclosed value") << "ФАМИЛИЯ like 'И%"
+                                        << "no closing apostrophe";
+        QTest::newRow("single apostrophe inside") << "ФАМИЛИЯ like 'О'Коннор%'"
+                                                  << "only be joined by 'and'";
+        QTest::newRow("unquoted value") << "ФАМИЛИЯ like И%"
+                                        << "a value in apostrophes is expected";
+        QTest::newRow("dangling and") << "ФАМИЛИЯ like 'И%'and"
+                                      << "a column name is missing";
+        QTest::newRow("leading and") << "and ФАМИЛИЯ like 'И%'"
+                                     << "only 'like'";
+        QTest::newRow("junk after") << "ФАМИЛИЯ like 'И%')"
+                                    << "unexpected ')'";
     }
     void shouldRejectFilter()
     {
@@ -609,11 +642,16 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QList<int>>("codes");
         QTest::newRow("yo beside ye, equal names in stored order")
-            << "ФАМИЛИЯ ASC" << "" << QList<int>{4, 3, 9, 10, 1, 11, 2, 8, 7, 12, 5, 6};
-        QTest::newRow("houses as text: 10 before 9") << "ДОМ ASC" << "УЛИЦА like 'ул.%'" << QList<int>{10, 5, 6, 12, 1, 2, 4, 9};
-        QTest::newRow("under a filter") << "ТЕЛЕФОН ASC" << "ПРИМЕЧАНИЕ like 'д%'" << QList<int>{4, 12, 8};
-        QTest::newRow("small letters in name and keyword") << "телефон asc" << "ПРИМЕЧАНИЕ like 'д%'" << QList<int>{4, 12, 8};
-        QTest::newRow("integer key") << "Код ASC" << "ДОМ like '1%'" << QList<int>{1, 2, 5, 6, 8, 10, 12};
+            << "ФАМИЛИЯ ASC"
+            << "" << QList<int>{4, 3, 9, 10, 1, 11, 2, 8, 7, 12, 5, 6};
+        QTest::newRow("houses as text: 10 before 9") << "ДОМ ASC"
+                                                     << "УЛИЦА like 'ул.%'" << QList<int>{10, 5, 6, 12, 1, 2, 4, 9};
+        QTest::newRow("under a filter") << "ТЕЛЕФОН ASC"
+                                        << "ПРИМЕЧАНИЕ like 'д%'" << QList<int>{4, 12, 8};
+        QTest::newRow("small letters in name and keyword") << "телефон asc"
+                                                           << "ПРИМЕЧАНИЕ like 'д%'" << QList<int>{4, 12, 8};
+        QTest::newRow("integer key") << "Код ASC"
+                                     << "ДОМ like '1%'" << QList<int>{1, 2, 5, 6, 8, 10, 12};
     }
     void shouldSortByRussianCollation()
     {
@@ -795,16 +833,17 @@ private slots:
         const QString table = TableSchema();
         QTest::newRow("rowid table") << table << "Общий" << 0;
         QTest::newRow("rowids far apart, negative and at both ends") << table << "Общий" << 1;
-        QTest::newRow("table without rowid") << TableSchema(QStringLiteral("Общий"), QStringLiteral(" WITHOUT ROWID"))
-                                             << "Общий" << 1;
-        QTest::newRow("view in another order")
-            << TableSchema(QStringLiteral("base"),
-                           QStringLiteral("; CREATE VIEW \"Общий\" AS SELECT * FROM base ORDER BY \"ДОМ\", \"Код\" DESC"))
-            << "base" << 0;
+        QTest::newRow("table without rowid")
+            << TableSchema(QStringLiteral("Общий"), QStringLiteral(" WITHOUT ROWID")) << "Общий" << 1;
+        QTest::newRow("view in another order") << TableSchema(
+            QStringLiteral("base"),
+            QStringLiteral("; CREATE VIEW \"Общий\" AS SELECT * FROM base ORDER BY \"ДОМ\", \"Код\" DESC"))
+                                               << "base" << 0;
         // A column that the table does not read makes SQLite answer from the index.
         QTest::newRow("index holding every column read")
-            << QStringLiteral("CREATE TABLE \"Общий\" (%1, \"ЗАМЕТКА\" TEXT); CREATE INDEX whole ON \"Общий\" "
-                              "(\"ДОЛЖНОСТЬ\", \"ФАМИЛИЯ\", \"УЛИЦА\", \"ДОМ\", \"КВАРТИРА\", \"ТЕЛЕФОН\", \"ПРИМЕЧАНИЕ\")")
+            << QStringLiteral(
+                   "CREATE TABLE \"Общий\" (%1, \"ЗАМЕТКА\" TEXT); CREATE INDEX whole ON \"Общий\" "
+                   "(\"ДОЛЖНОСТЬ\", \"ФАМИЛИЯ\", \"УЛИЦА\", \"ДОМ\", \"КВАРТИРА\", \"ТЕЛЕФОН\", \"ПРИМЕЧАНИЕ\")")
                    .arg(kColumnsDeclared)
             << "Общий" << 0;
     }
@@ -835,7 +874,8 @@ private slots:
             for (int c = 0; c < kColumns.size(); ++c)
                 if (table->ViewText(i, c) != expected[i][c])
                     QFAIL(qPrintable(QStringLiteral("entry %1, %2: \"%3\", SQLite \"%4\"")
-                                         .arg(i).arg(kColumns[c], table->ViewText(i, c), expected[i][c])));
+                                         .arg(i)
+                                         .arg(kColumns[c], table->ViewText(i, c), expected[i][c])));
 
         table->SetFiltered(true);
         for (const auto &[column, prefix] : std::vector<std::pair<int, QString>>{
@@ -906,7 +946,8 @@ private slots:
             for (int r = 0; r < int(rows.size()); ++r)
                 if (rows[r][0].toCaseFolded().startsWith(QString(c).toCaseFolded()))
                     expected << r + 1;
-            QVERIFY2(ViewCodes(*table) == expected, qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QChar(u'0'))));
+            QVERIFY2(ViewCodes(*table) == expected,
+                     qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QChar(u'0'))));
         }
     }
 

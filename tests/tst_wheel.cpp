@@ -64,9 +64,8 @@ QWidget *UnderPointer(QWidget *window, QPoint point)
 // platform layer hands it over (which passes it on to the widget under the
 // pointer). A mouse wheel has no pixel delta. Returns whether the widget under
 // the pointer saw the event in its own handling.
-bool Wheel(QWidget *window, QPoint point, QPoint angleDelta,
-           Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::MouseButtons buttons = Qt::NoButton,
-           Qt::ScrollPhase phase = Qt::NoScrollPhase)
+bool Wheel(QWidget *window, QPoint point, QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+           Qt::MouseButtons buttons = Qt::NoButton, Qt::ScrollPhase phase = Qt::NoScrollPhase)
 {
     WheelSpy spy(UnderPointer(window, point));
     QWheelEvent event(QPointF(point), window->mapToGlobal(QPointF(point)), QPoint(), angleDelta, buttons, modifiers,
@@ -377,7 +376,8 @@ private slots:
         QTest::mouseClick(form.windowHandle(), Qt::RightButton, Qt::NoModifier, CentreOf(&form, form.Edit1));
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
-        for (QWidget *over : {form.DBGrid1->viewport(), static_cast<QWidget *>(form.Edit3), static_cast<QWidget *>(menu)})
+        for (QWidget *over :
+             {form.DBGrid1->viewport(), static_cast<QWidget *>(form.Edit3), static_cast<QWidget *>(menu)})
             WheelWithPopupOpen(menu, over->mapToGlobal(over->rect().center()), QPoint(0, -120));
         QCOMPARE(form.ADOTable1->RecNo(), 2);
         QCOMPARE(form.focusWidget(), form.Edit1);

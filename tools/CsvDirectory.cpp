@@ -18,15 +18,9 @@ namespace {
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t columnCount = textColumns.size() + 1;
 
-std::string_view columnName(std::size_t column)
-{
-    return column == 0 ? codeColumnName : textColumns[column - 1].name;
-}
+std::string_view columnName(std::size_t column) { return column == 0 ? codeColumnName : textColumns[column - 1].name; }
 
-QString toQString(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+QString toQString(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 std::string readWholeFile(const std::string &path)
 {
@@ -39,15 +33,9 @@ std::string readWholeFile(const std::string &path)
     return data;
 }
 
-std::string fieldCount(std::size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " field" : " fields");
-}
+std::string fieldCount(std::size_t count) { return std::to_string(count) + (count == 1 ? " field" : " fields"); }
 
-bool isControl(unsigned char byte)
-{
-    return byte < 0x20 || byte == 0x7F;
-}
+bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 std::string codePointName(char32_t character)
 {
@@ -93,11 +81,9 @@ std::string shown(std::string_view utf8)
     return text + "'";
 }
 
-} // namespace
+}  // namespace
 
-CsvDirectory::CsvDirectory(std::string path)
-    : path_(std::move(path))
-    , data_(readWholeFile(path_))
+CsvDirectory::CsvDirectory(std::string path) : path_(std::move(path)), data_(readWholeFile(path_))
 {
     if (data_.starts_with(byteOrderMark))
         position_ = byteOrderMark.size();
@@ -124,13 +110,12 @@ bool CsvDirectory::next(DirectoryEntry &entry)
     const std::string &code = fields_[codeField_];
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), value);
-    if (code.empty() || code.front() == '-' || error != std::errc() || end != code.data() + code.size()
-        || value <= 0)
+    if (code.empty() || code.front() == '-' || error != std::errc() || end != code.data() + code.size() || value <= 0)
         fail(recordLine_, std::string(codeColumnName) + " " + shown(code) + " is not a positive integer");
     const auto [earlier, isNew] = lineOfCode_.try_emplace(value, recordLine_);
     if (!isNew)
-        fail(recordLine_, std::string(codeColumnName) + " " + code + " repeats line "
-                              + std::to_string(earlier->second));
+        fail(recordLine_,
+             std::string(codeColumnName) + " " + code + " repeats line " + std::to_string(earlier->second));
 
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         if (i == codeField_)
@@ -164,9 +149,7 @@ bool CsvDirectory::readRecord()
         if (position_ == data_.size())
             return true;
         switch (data_[position_]) {
-        case ',':
-            ++position_;
-            continue;
+        case ',': ++position_; continue;
         case '\r':
             if (position_ + 1 == data_.size() || data_[position_ + 1] != '\n')
                 fail(line_, "carriage return without line feed");
@@ -235,8 +218,7 @@ void CsvDirectory::readHeader()
     for (const std::string &field : fields_) {
         const QString name = toQString(field);
         std::size_t column = 0;
-        while (column < columnCount
-               && name.compare(toQString(columnName(column)), Qt::CaseInsensitive) != 0)
+        while (column < columnCount && name.compare(toQString(columnName(column)), Qt::CaseInsensitive) != 0)
             ++column;
         // Compared as text, a name that starts with U+FEFF would lose it unseen.
         if (column == columnCount || forbiddenCharacter(field))
@@ -255,8 +237,8 @@ void CsvDirectory::readHeader()
             missing += (missing.empty() ? "" : ", ") + std::string(columnName(column));
     }
     if (!missing.empty())
-        fail(recordLine_, "header lacks " + std::string(missing.find(',') == std::string::npos ? "column " : "columns ")
-                              + missing);
+        fail(recordLine_,
+             "header lacks " + std::string(missing.find(',') == std::string::npos ? "column " : "columns ") + missing);
 }
 
 void CsvDirectory::fail(int line, const std::string &reason) const

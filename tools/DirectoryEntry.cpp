@@ -4,12 +4,9 @@
 
 namespace {
 
-bool isContinuationByte(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
+bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
-} // namespace
+}  // namespace
 
 std::size_t codePointCount(std::string_view utf8)
 {
@@ -33,7 +30,7 @@ std::optional<std::string> widthProblem(const DirectoryEntry &entry)
         const std::size_t length = codePointCount(entry.texts[i].value);
         if (length > textColumns[i].width) {
             return "value of " + std::string(textColumns[i].name) + " is " + std::to_string(length)
-                + " characters long, at most " + std::to_string(textColumns[i].width);
+                   + " characters long, at most " + std::to_string(textColumns[i].width);
         }
     }
     return std::nullopt;

@@ -31,20 +31,13 @@ void removeIfPresent(const std::filesystem::path &path)
         throw std::runtime_error(path.string() + ": cannot remove: " + error.message());
 }
 
-} // namespace
+}  // namespace
 
-void DirectoryWriter::CloseDatabase::operator()(sqlite3 *db) const
-{
-    sqlite3_close(db);
-}
+void DirectoryWriter::CloseDatabase::operator()(sqlite3 *db) const { sqlite3_close(db); }
 
-void DirectoryWriter::FinalizeStatement::operator()(sqlite3_stmt *statement) const
-{
-    sqlite3_finalize(statement);
-}
+void DirectoryWriter::FinalizeStatement::operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 
-DirectoryWriter::TemporaryFile::TemporaryFile(std::filesystem::path path)
-    : path(std::move(path))
+DirectoryWriter::TemporaryFile::TemporaryFile(std::filesystem::path path) : path(std::move(path))
 {
     removeIfPresent(this->path);
 }
@@ -58,14 +51,13 @@ DirectoryWriter::TemporaryFile::~TemporaryFile()
 }
 
 DirectoryWriter::DirectoryWriter(std::filesystem::path destination)
-    : destination_(std::move(destination))
-    , temporary_(destination_.string() + ".tmp")
+    : destination_(std::move(destination)), temporary_(destination_.string() + ".tmp")
 {
     removeIfPresent(destination_);
 
     sqlite3 *db = nullptr;
-    const int opened = sqlite3_open_v2(temporary_.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       nullptr);
+    const int opened =
+        sqlite3_open_v2(temporary_.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     db_.reset(db);
     if (opened != SQLITE_OK)
         fail("cannot create");
@@ -100,8 +92,7 @@ void DirectoryWriter::add(const DirectoryEntry &entry)
         if (text.isNull)
             sqlite3_bind_null(insert, parameter);
         else
-            sqlite3_bind_text(insert, parameter, text.value.data(), static_cast<int>(text.value.size()),
-                              SQLITE_STATIC);
+            sqlite3_bind_text(insert, parameter, text.value.data(), static_cast<int>(text.value.size()), SQLITE_STATIC);
     }
     const int stepped = sqlite3_step(insert);
     sqlite3_reset(insert);

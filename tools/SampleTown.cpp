@@ -8,14 +8,12 @@ namespace {
 
 using Names = std::span<const std::string_view>;
 
-template <typename T>
-const T &pick(SplitMix64 &rng, std::span<const T> items)
+template <typename T> const T &pick(SplitMix64 &rng, std::span<const T> items)
 {
     return items[rng.below(items.size())];
 }
 
-template <typename T>
-const T &pickWeighted(SplitMix64 &rng, std::span<const T> items)
+template <typename T> const T &pickWeighted(SplitMix64 &rng, std::span<const T> items)
 {
     std::uint64_t total = 0;
     for (const T &item : items)
@@ -116,46 +114,57 @@ struct Village {
     int phonePrefix;
 };
 constexpr Village villages[] = {
-    {"с.Ольховка", 30, true, 71},    {"с.Покровское", 30, true, 72}, {"с.Никольское", 25, true, 73},
-    {"д.Берёзовка", 15, false, 74},  {"д.Малиновка", 10, false, 75}, {"д.Сосновка", 12, false, 76},
-    {"с.Дубровка", 18, true, 77},    {"д.Кривцово", 6, false, 78},   {"с.Васильевка", 15, true, 79},
-    {"д.Горки", 8, false, 81},       {"пос.Лесной", 20, true, 82},   {"с.Троицкое", 22, true, 83},
-    {"д.Ключи", 5, false, 84},       {"д.Выселки", 5, false, 85},    {"с.Знаменка", 16, true, 86},
-    {"д.Заозёрье", 7, false, 87},    {"с.Красный Яр", 14, true, 88}, {"д.Новосёлки", 8, false, 89},
+    {"с.Ольховка", 30, true, 71},   {"с.Покровское", 30, true, 72}, {"с.Никольское", 25, true, 73},
+    {"д.Берёзовка", 15, false, 74}, {"д.Малиновка", 10, false, 75}, {"д.Сосновка", 12, false, 76},
+    {"с.Дубровка", 18, true, 77},   {"д.Кривцово", 6, false, 78},   {"с.Васильевка", 15, true, 79},
+    {"д.Горки", 8, false, 81},      {"пос.Лесной", 20, true, 82},   {"с.Троицкое", 22, true, 83},
+    {"д.Ключи", 5, false, 84},      {"д.Выселки", 5, false, 85},    {"с.Знаменка", 16, true, 86},
+    {"д.Заозёрье", 7, false, 87},   {"с.Красный Яр", 14, true, 88}, {"д.Новосёлки", 8, false, 89},
 };
 
 constexpr std::string_view villageStreets[] = {
-    "ул.Центральная", "ул.Садовая", "ул.Школьная", "ул.Новая",  "ул.Луговая",
-    "ул.Молодёжная",  "ул.Колхозная", "ул.Полевая", "ул.Речная", "пер.Клубный",
+    "ул.Центральная", "ул.Садовая",   "ул.Школьная", "ул.Новая",  "ул.Луговая",
+    "ул.Молодёжная",  "ул.Колхозная", "ул.Полевая",  "ул.Речная", "пер.Клубный",
 };
 
 constexpr std::string_view surnames[] = {
-    "Иванов",     "Петров",     "Сидоров",    "Смирнов",     "Кузнецов",    "Попов",       "Васильев",
-    "Соколов",    "Михайлов",   "Новиков",    "Фёдоров",     "Морозов",     "Волков",      "Алексеев",
-    "Лебедев",    "Семёнов",    "Егоров",     "Павлов",      "Козлов",      "Степанов",    "Николаев",
-    "Орлов",      "Андреев",    "Макаров",    "Никитин",     "Захаров",     "Зайцев",      "Соловьёв",
-    "Борисов",    "Яковлев",    "Григорьев",  "Романов",     "Воробьёв",    "Сергеев",     "Кузьмин",
-    "Фролов",     "Александров", "Дмитриев",  "Королёв",     "Гусев",       "Киселёв",     "Ильин",
-    "Максимов",   "Поляков",    "Сорокин",    "Виноградов",  "Ковалёв",     "Белов",       "Медведев",
-    "Антонов",    "Тарасов",    "Жуков",      "Баранов",     "Филиппов",    "Комаров",     "Давыдов",
-    "Беляев",     "Герасимов",  "Богданов",   "Осипов",      "Матвеев",     "Титов",       "Марков",
-    "Миронов",    "Крылов",     "Куликов",    "Карпов",      "Власов",      "Мельников",   "Денисов",
-    "Гаврилов",   "Тихонов",    "Казаков",    "Афанасьев",   "Данилов",     "Савельев",    "Тимофеев",
-    "Фомин",      "Чернов",     "Абрамов",    "Мартынов",    "Ефимов",      "Федотов",     "Щербаков",
-    "Назаров",    "Калинин",    "Исаев",      "Чернышёв",    "Быков",       "Маслов",      "Родионов",
-    "Коновалов",  "Лазарев",    "Воронин",    "Климов",      "Филатов",     "Пономарёв",   "Голубев",
-    "Кудрявцев",  "Прохоров",   "Наумов",     "Потапов",     "Журавлёв",    "Овчинников",  "Трофимов",
-    "Леонов",     "Соболев",    "Ермаков",    "Колесников",  "Гончаров",    "Емельянов",   "Никифоров",
-    "Грачёв",     "Котов",      "Гришин",     "Ефремов",     "Архипов",     "Громов",      "Кириллов",
-    "Малышев",    "Панов",      "Моисеев",    "Румянцев",    "Акимов",      "Кондратьев",  "Бирюков",
-    "Горбунов",   "Анисимов",   "Ерёмин",     "Тихомиров",   "Галкин",      "Лукьянов",    "Михеев",
-    "Скворцов",   "Юдин",       "Белоусов",   "Нестеров",    "Симонов",     "Прокофьев",   "Харитонов",
-    "Князев",     "Цветков",    "Левин",      "Митрофанов",  "Воронцов",    "Субботин",    "Ёлкин",
-    "Ёжиков",     "Пугачёв",    "Артёмов",    "Рыжов",       "Сычёв",       "Толстой",     "Луговой",
-    "Покровский", "Вознесенский", "Успенский", "Рождественский", "Троицкий", "Высоцкий",   "Заболоцкий",
-    "Белецкий",   "Черных",     "Седых",      "Белых",       "Долгих",      "Кривых",      "Шевченко",
-    "Бондаренко", "Коваленко",  "Ткаченко",   "Кравченко",   "Литвиненко",  "Савченко",    "Лысенко",
-    "Гуревич",    "Шульц",      "Миллер",     "Ким",         "Хван",         "Гайдамак",    "Пак",
+    "Иванов",       "Петров",      "Сидоров",        "Смирнов",    "Кузнецов",
+    "Попов",        "Васильев",    "Соколов",        "Михайлов",   "Новиков",
+    "Фёдоров",      "Морозов",     "Волков",         "Алексеев",   "Лебедев",
+    "Семёнов",      "Егоров",      "Павлов",         "Козлов",     "Степанов",
+    "Николаев",     "Орлов",       "Андреев",        "Макаров",    "Никитин",
+    "Захаров",      "Зайцев",      "Соловьёв",       "Борисов",    "Яковлев",
+    "Григорьев",    "Романов",     "Воробьёв",       "Сергеев",    "Кузьмин",
+    "Фролов",       "Александров", "Дмитриев",       "Королёв",    "Гусев",
+    "Киселёв",      "Ильин",       "Максимов",       "Поляков",    "Сорокин",
+    "Виноградов",   "Ковалёв",     "Белов",          "Медведев",   "Антонов",
+    "Тарасов",      "Жуков",       "Баранов",        "Филиппов",   "Комаров",
+    "Давыдов",      "Беляев",      "Герасимов",      "Богданов",   "Осипов",
+    "Матвеев",      "Титов",       "Марков",         "Миронов",    "Крылов",
+    "Куликов",      "Карпов",      "Власов",         "Мельников",  "Денисов",
+    "Гаврилов",     "Тихонов",     "Казаков",        "Афанасьев",  "Данилов",
+    "Савельев",     "Тимофеев",    "Фомин",          "Чернов",     "Абрамов",
+    "Мартынов",     "Ефимов",      "Федотов",        "Щербаков",   "Назаров",
+    "Калинин",      "Исаев",       "Чернышёв",       "Быков",      "Маслов",
+    "Родионов",     "Коновалов",   "Лазарев",        "Воронин",    "Климов",
+    "Филатов",      "Пономарёв",   "Голубев",        "Кудрявцев",  "Прохоров",
+    "Наумов",       "Потапов",     "Журавлёв",       "Овчинников", "Трофимов",
+    "Леонов",       "Соболев",     "Ермаков",        "Колесников", "Гончаров",
+    "Емельянов",    "Никифоров",   "Грачёв",         "Котов",      "Гришин",
+    "Ефремов",      "Архипов",     "Громов",         "Кириллов",   "Малышев",
+    "Панов",        "Моисеев",     "Румянцев",       "Акимов",     "Кондратьев",
+    "Бирюков",      "Горбунов",    "Анисимов",       "Ерёмин",     "Тихомиров",
+    "Галкин",       "Лукьянов",    "Михеев",         "Скворцов",   "Юдин",
+    "Белоусов",     "Нестеров",    "Симонов",        "Прокофьев",  "Харитонов",
+    "Князев",       "Цветков",     "Левин",          "Митрофанов", "Воронцов",
+    "Субботин",     "Ёлкин",       "Ёжиков",         "Пугачёв",    "Артёмов",
+    "Рыжов",        "Сычёв",       "Толстой",        "Луговой",    "Покровский",
+    "Вознесенский", "Успенский",   "Рождественский", "Троицкий",   "Высоцкий",
+    "Заболоцкий",   "Белецкий",    "Черных",         "Седых",      "Белых",
+    "Долгих",       "Кривых",      "Шевченко",       "Бондаренко", "Коваленко",
+    "Ткаченко",     "Кравченко",   "Литвиненко",     "Савченко",   "Лысенко",
+    "Гуревич",      "Шульц",       "Миллер",         "Ким",        "Хван",
+    "Гайдамак",     "Пак",
 };
 
 // Rare enough to be awkward, not rare enough to be missed by a test of the reader.
@@ -168,7 +177,7 @@ struct FeminineEnding {
     std::string_view feminine;
 };
 constexpr FeminineEnding feminineEndings[] = {
-    {"ский", "ская"}, {"цкий", "цкая"}, {"ой", "ая"}, {"ый", "ая"}, {"ов", "ова"},
+    {"ский", "ская"}, {"цкий", "цкая"}, {"ой", "ая"},  {"ый", "ая"},  {"ов", "ова"},
     {"ев", "ева"},    {"ёв", "ёва"},    {"ин", "ина"}, {"ын", "ына"},
 };
 
@@ -204,9 +213,9 @@ constexpr std::string_view firmSuffixes[] = {
 };
 constexpr std::string_view firmForms[] = {"ООО", "ООО", "ООО", "ЗАО", "ОАО"};
 constexpr std::string_view shopNames[] = {
-    "Ромашка", "Продукты", "Универсам", "Хозтовары", "Книги",   "Мебель",        "Светлана",
-    "Юбилейный", "Колосок", "Весна",    "Берёзка",   "Теремок", "Солнечный",     "Автозапчасти",
-    "Стройматериалы", "Одежда", "Обувь", "Спорттовары", "Цветы", "Электротовары", "Радуга",
+    "Ромашка",        "Продукты", "Универсам", "Хозтовары",   "Книги",   "Мебель",        "Светлана",
+    "Юбилейный",      "Колосок",  "Весна",     "Берёзка",     "Теремок", "Солнечный",     "Автозапчасти",
+    "Стройматериалы", "Одежда",   "Обувь",     "Спорттовары", "Цветы",   "Электротовары", "Радуга",
 };
 constexpr std::string_view cafeNames[] = {
     "Кафе 'Уют'", "Кафе 'Встреча'", "Кафе 'Ласточка'", "Бар 'Огонёк'", "Ресторан 'Русь'", "Столовая 'Минутка'",
@@ -214,22 +223,32 @@ constexpr std::string_view cafeNames[] = {
 constexpr std::string_view salonNames[] = {"Локон", "Шарм", "Чародейка", "Улыбка", "Стиль"};
 constexpr std::string_view taxiNames[] = {"Вояж", "Пилот", "Экспресс", "Шанс", "Меридиан"};
 constexpr std::string_view farmNames[] = {
-    "СПК \"Заря\"", "СПК \"Рассвет\"", "СПК \"Колос\"", "Колхоз \"Путь Ленина\"", "Агрофирма \"Покровская\"",
-    "СХПК \"Нива\"",
+    "СПК \"Заря\"",           "СПК \"Рассвет\"",          "СПК \"Колос\"",
+    "Колхоз \"Путь Ленина\"", "Агрофирма \"Покровская\"", "СХПК \"Нива\"",
 };
 
 constexpr std::string_view hospitalPositions[] = {
-    "Главный врач", "Приёмная", "Приёмный покой", "Регистратура", "Хирургическое отделение",
-    "Терапевтическое отделение", "Детское отделение", "Родильное отделение", "Лаборатория", "Бухгалтерия",
-    "Отдел кадров", "Гараж", "Вахта",
+    "Главный врач",
+    "Приёмная",
+    "Приёмный покой",
+    "Регистратура",
+    "Хирургическое отделение",
+    "Терапевтическое отделение",
+    "Детское отделение",
+    "Родильное отделение",
+    "Лаборатория",
+    "Бухгалтерия",
+    "Отдел кадров",
+    "Гараж",
+    "Вахта",
 };
 constexpr std::string_view clinicPositions[] = {
     "Заведующая", "Регистратура", "Дежурный врач", "Процедурный кабинет", "Лаборатория", "Вызов врача на дом",
 };
 constexpr std::string_view ambulancePositions[] = {"Диспетчер", "Старший врач", "Гараж"};
 constexpr std::string_view administrationPositions[] = {
-    "Глава города", "Приёмная главы", "Заместитель главы", "Общий отдел", "Отдел образования",
-    "Финансовый отдел", "Отдел ЖКХ", "Архив", "Юридический отдел", "Отдел кадров",
+    "Глава города", "Приёмная главы", "Заместитель главы", "Общий отдел",  "Отдел образования", "Финансовый отдел",
+    "Отдел ЖКХ",    "Архив",          "Юридический отдел", "Отдел кадров",
 };
 constexpr std::string_view registryPositions[] = {"Заведующая", "Регистрация"};
 constexpr std::string_view policePositions[] = {
@@ -238,7 +257,10 @@ constexpr std::string_view policePositions[] = {
 constexpr std::string_view firePositions[] = {"Дежурный", "Начальник части"};
 constexpr std::string_view courtPositions[] = {"Приёмная", "Канцелярия", "Судья"};
 constexpr std::string_view stationPositions[] = {
-    "Дежурный по станции", "Билетная касса", "Справочная", "Начальник станции",
+    "Дежурный по станции",
+    "Билетная касса",
+    "Справочная",
+    "Начальник станции",
 };
 constexpr std::string_view busStationPositions[] = {"Справочная", "Касса", "Диспетчер"};
 constexpr std::string_view postPositions[] = {"Начальник", "Операционный зал", "Доставка", "Телеграф"};
@@ -251,14 +273,22 @@ constexpr std::string_view culturePositions[] = {
 };
 constexpr std::string_view libraryPositions[] = {"Директор", "Абонемент", "Читальный зал", "Детский отдел"};
 constexpr std::string_view newspaperPositions[] = {
-    "Главный редактор", "Отдел писем", "Бухгалтерия", "Реклама",
+    "Главный редактор",
+    "Отдел писем",
+    "Бухгалтерия",
+    "Реклама",
 };
 constexpr std::string_view operatorPositions[] = {
     "Справочная", "Бюро ремонта", "Абонентский отдел", "Директор", "Междугородная",
 };
 constexpr std::string_view plantPositions[] = {
-    "Директор", "Приёмная директора", "Главный инженер", "Главный бухгалтер", "Отдел кадров", "Проходная",
-    "Здравпункт", "Цех №1", "Цех №2", "Цех №3", "Отдел снабжения", "Отдел сбыта", "Профком", "Столовая",
+    "Директор",        "Приёмная директора",
+    "Главный инженер", "Главный бухгалтер",
+    "Отдел кадров",    "Проходная",
+    "Здравпункт",      "Цех №1",
+    "Цех №2",          "Цех №3",
+    "Отдел снабжения", "Отдел сбыта",
+    "Профком",         "Столовая",
 };
 constexpr std::string_view schoolPositions[] = {
     "Директор", "Приёмная", "Завуч", "Учительская", "Бухгалтерия", "Вахта", "Столовая", "Медпункт",
@@ -271,8 +301,9 @@ constexpr std::string_view housingPositions[] = {
 };
 constexpr std::string_view pharmacyPositions[] = {"Заведующая", "Справочная", "Рецептурный отдел"};
 constexpr std::string_view companyPositions[] = {
-    "Директор", "Приёмная", "Главный инженер", "Главный бухгалтер", "Бухгалтерия", "Отдел кадров",
-    "Отдел снабжения", "Диспетчерская", "Проходная", "Склад", "Гараж", "Мастерская", "Магазин",
+    "Директор",     "Приёмная",        "Главный инженер", "Главный бухгалтер", "Бухгалтерия",
+    "Отдел кадров", "Отдел снабжения", "Диспетчерская",   "Проходная",         "Склад",
+    "Гараж",        "Мастерская",      "Магазин",
 };
 constexpr std::string_view shopPositions[] = {"", "Заведующая", "Товаровед", "Бухгалтерия"};
 constexpr std::string_view cafePositions[] = {"", "Администратор", "Заказ столиков", "Директор"};
@@ -281,7 +312,10 @@ constexpr std::string_view taxiPositions[] = {"Диспетчер", "Диспе�
 constexpr std::string_view notaryPositions[] = {"Нотариус"};
 constexpr std::string_view soleTraderPositions[] = {"", "Магазин", "Автосервис", "Ремонт обуви", "Ремонт телевизоров"};
 constexpr std::string_view villageAdministrationPositions[] = {
-    "Глава администрации", "Бухгалтерия", "Специалист", "Паспортный стол",
+    "Глава администрации",
+    "Бухгалтерия",
+    "Специалист",
+    "Паспортный стол",
 };
 constexpr std::string_view villageSchoolPositions[] = {"Директор", "Учительская", "Столовая", "Кочегарка"};
 constexpr std::string_view medicPositions[] = {"Фельдшер"};
@@ -290,8 +324,8 @@ constexpr std::string_view clubPositions[] = {"", "Заведующая"};
 constexpr std::string_view villageShopPositions[] = {"", "Продавец"};
 constexpr std::string_view smallFarmPositions[] = {"", "Контора", "Мастерская"};
 constexpr std::string_view farmPositions[] = {
-    "Председатель", "Контора", "Бухгалтерия", "Агроном", "Зоотехник", "Ветврач", "Гараж", "Мехмастерская",
-    "Ферма", "Зерноток", "Столовая",
+    "Председатель", "Контора",       "Бухгалтерия", "Агроном",  "Зоотехник", "Ветврач",
+    "Гараж",        "Мехмастерская", "Ферма",       "Зерноток", "Столовая",
 };
 
 struct NameParts {
@@ -302,20 +336,17 @@ struct NameParts {
 };
 using NameMaker = std::string (*)(NameParts &);
 
-std::string numbered(std::string_view stem, int serial)
-{
-    return std::string(stem) + std::to_string(serial);
-}
+std::string numbered(std::string_view stem, int serial) { return std::string(stem) + std::to_string(serial); }
 
 struct OrganisationKind {
-    std::string_view name{};      // when makeName is null
+    std::string_view name{};  // when makeName is null
     NameMaker makeName = nullptr;
     std::uint64_t weight = 1;
-    int limit = 0;                // how many such organisations the town has; 0 for no bound
-    Names positions{};            // the first is always listed
+    int limit = 0;      // how many such organisations the town has; 0 for no bound
+    Names positions{};  // the first is always listed
     int fewest = 1;
     int most = 1;
-    bool perVillage = false;      // one in each village, in turn
+    bool perVillage = false;  // one in each village, in turn
 };
 
 const OrganisationKind cityKinds[] = {
@@ -323,8 +354,12 @@ const OrganisationKind cityKinds[] = {
     {.name = "Поликлиника", .weight = 40, .limit = 1, .positions = clinicPositions, .fewest = 4, .most = 6},
     {.name = "Поликлиника детская", .weight = 40, .limit = 1, .positions = clinicPositions, .fewest = 3, .most = 5},
     {.name = "Скорая помощь", .weight = 40, .limit = 1, .positions = ambulancePositions, .fewest = 2, .most = 3},
-    {.name = "Администрация г.Мирославска", .weight = 40, .limit = 1, .positions = administrationPositions,
-     .fewest = 8, .most = 10},
+    {.name = "Администрация г.Мирославска",
+     .weight = 40,
+     .limit = 1,
+     .positions = administrationPositions,
+     .fewest = 8,
+     .most = 10},
     {.name = "ЗАГС", .weight = 40, .limit = 1, .positions = registryPositions, .fewest = 1, .most = 2},
     {.name = "Отдел полиции", .weight = 40, .limit = 1, .positions = policePositions, .fewest = 4, .most = 5},
     {.name = "Пожарная часть №14", .weight = 40, .limit = 1, .positions = firePositions, .fewest = 1, .most = 2},
@@ -340,83 +375,157 @@ const OrganisationKind cityKinds[] = {
     {.name = "Военкомат", .weight = 40, .limit = 1, .positions = officePositions, .fewest = 2, .most = 3},
     {.name = "Налоговая инспекция", .weight = 40, .limit = 1, .positions = officePositions, .fewest = 2, .most = 4},
     {.name = "Пенсионный фонд", .weight = 40, .limit = 1, .positions = officePositions, .fewest = 2, .most = 4},
-    {.name = "Дом культуры \"Юность\"", .weight = 40, .limit = 1, .positions = culturePositions, .fewest = 2,
+    {.name = "Дом культуры \"Юность\"",
+     .weight = 40,
+     .limit = 1,
+     .positions = culturePositions,
+     .fewest = 2,
      .most = 4},
-    {.name = "Кинотеатр \"Октябрь\"", .weight = 40, .limit = 1, .positions = culturePositions, .fewest = 1,
-     .most = 2},
+    {.name = "Кинотеатр \"Октябрь\"", .weight = 40, .limit = 1, .positions = culturePositions, .fewest = 1, .most = 2},
     {.name = "Стадион \"Труд\"", .weight = 40, .limit = 1, .positions = culturePositions, .fewest = 1, .most = 2},
-    {.name = "Гостиница \"Мирославск\"", .weight = 40, .limit = 1, .positions = culturePositions, .fewest = 1,
+    {.name = "Гостиница \"Мирославск\"",
+     .weight = 40,
+     .limit = 1,
+     .positions = culturePositions,
+     .fewest = 1,
      .most = 2},
-    {.name = "Библиотека центральная", .weight = 40, .limit = 1, .positions = libraryPositions, .fewest = 2,
-     .most = 4},
+    {.name = "Библиотека центральная", .weight = 40, .limit = 1, .positions = libraryPositions, .fewest = 2, .most = 4},
     {.name = "Музей краеведческий", .weight = 40, .limit = 1, .positions = libraryPositions, .fewest = 1, .most = 2},
-    {.name = "Редакция газеты \"Мирославский вестник\"", .weight = 40, .limit = 1, .positions = newspaperPositions,
-     .fewest = 2, .most = 4},
+    {.name = "Редакция газеты \"Мирославский вестник\"",
+     .weight = 40,
+     .limit = 1,
+     .positions = newspaperPositions,
+     .fewest = 2,
+     .most = 4},
     {.name = "ЗАО \"Сетерон\"", .weight = 40, .limit = 1, .positions = operatorPositions, .fewest = 3, .most = 5},
-    {.name = "ОАО \"Мирославский машиностроительный завод\"", .weight = 40, .limit = 1,
-     .positions = plantPositions, .fewest = 10, .most = 14},
-    {.name = "ООО \"Мирославскхлеб\"", .weight = 40, .limit = 1, .positions = companyPositions, .fewest = 4,
-     .most = 7},
+    {.name = "ОАО \"Мирославский машиностроительный завод\"",
+     .weight = 40,
+     .limit = 1,
+     .positions = plantPositions,
+     .fewest = 10,
+     .most = 14},
+    {.name = "ООО \"Мирославскхлеб\"", .weight = 40, .limit = 1, .positions = companyPositions, .fewest = 4, .most = 7},
     {.name = "Банк \"Мирославский\"", .weight = 40, .limit = 1, .positions = officePositions, .fewest = 2, .most = 3},
-    {.makeName = [](NameParts &p) { return std::string(longOfficialNames[p.serial - 1]); }, .weight = 40,
-     .limit = static_cast<int>(std::size(longOfficialNames)), .positions = companyPositions, .fewest = 2,
+    {.makeName = [](NameParts &p) { return std::string(longOfficialNames[p.serial - 1]); },
+     .weight = 40,
+     .limit = static_cast<int>(std::size(longOfficialNames)),
+     .positions = companyPositions,
+     .fewest = 2,
      .most = 5},
-    {.makeName = [](NameParts &p) { return numbered("Школа №", p.serial); }, .weight = 60, .limit = 9,
-     .positions = schoolPositions, .fewest = 3, .most = 6},
-    {.makeName = [](NameParts &p) { return numbered("Детский сад №", p.serial); }, .weight = 60, .limit = 14,
-     .positions = kindergartenPositions, .fewest = 2, .most = 4},
-    {.makeName = [](NameParts &p) { return numbered("ЖЭУ №", p.serial); }, .weight = 60, .limit = 8,
-     .positions = housingPositions, .fewest = 2, .most = 4},
-    {.makeName = [](NameParts &p) { return numbered("Аптека №", p.serial); }, .weight = 60, .limit = 7,
-     .positions = pharmacyPositions, .fewest = 1, .most = 2},
-    {.makeName = [](NameParts &p) { return numbered("Отделение связи №", p.serial); }, .weight = 60, .limit = 6,
-     .positions = postPositions, .fewest = 1, .most = 2},
-    {.makeName = [](NameParts &p) { return "Нотариус " + p.person; }, .weight = 40, .limit = 4,
+    {.makeName = [](NameParts &p) { return numbered("Школа №", p.serial); },
+     .weight = 60,
+     .limit = 9,
+     .positions = schoolPositions,
+     .fewest = 3,
+     .most = 6},
+    {.makeName = [](NameParts &p) { return numbered("Детский сад №", p.serial); },
+     .weight = 60,
+     .limit = 14,
+     .positions = kindergartenPositions,
+     .fewest = 2,
+     .most = 4},
+    {.makeName = [](NameParts &p) { return numbered("ЖЭУ №", p.serial); },
+     .weight = 60,
+     .limit = 8,
+     .positions = housingPositions,
+     .fewest = 2,
+     .most = 4},
+    {.makeName = [](NameParts &p) { return numbered("Аптека №", p.serial); },
+     .weight = 60,
+     .limit = 7,
+     .positions = pharmacyPositions,
+     .fewest = 1,
+     .most = 2},
+    {.makeName = [](NameParts &p) { return numbered("Отделение связи №", p.serial); },
+     .weight = 60,
+     .limit = 6,
+     .positions = postPositions,
+     .fewest = 1,
+     .most = 2},
+    {.makeName = [](NameParts &p) { return "Нотариус " + p.person; },
+     .weight = 40,
+     .limit = 4,
      .positions = notaryPositions},
     {.makeName =
          [](NameParts &p) {
              return std::string(pick<std::string_view>(p.rng, firmForms)) + " \""
-                 + std::string(pick<std::string_view>(p.rng, firmPrefixes))
-                 + std::string(pick<std::string_view>(p.rng, firmSuffixes)) + "\"";
+                    + std::string(pick<std::string_view>(p.rng, firmPrefixes))
+                    + std::string(pick<std::string_view>(p.rng, firmSuffixes)) + "\"";
          },
-     .weight = 420, .positions = companyPositions, .fewest = 1, .most = 6},
+     .weight = 420,
+     .positions = companyPositions,
+     .fewest = 1,
+     .most = 6},
     {.makeName =
          [](NameParts &p) { return "Магазин \"" + std::string(pick<std::string_view>(p.rng, shopNames)) + "\""; },
-     .weight = 250, .positions = shopPositions, .fewest = 1, .most = 2},
-    {.makeName = [](NameParts &p) { return std::string(pick<std::string_view>(p.rng, cafeNames)); }, .weight = 60,
-     .positions = cafePositions, .fewest = 1, .most = 2},
+     .weight = 250,
+     .positions = shopPositions,
+     .fewest = 1,
+     .most = 2},
+    {.makeName = [](NameParts &p) { return std::string(pick<std::string_view>(p.rng, cafeNames)); },
+     .weight = 60,
+     .positions = cafePositions,
+     .fewest = 1,
+     .most = 2},
     {.makeName =
          [](NameParts &p) {
              return "Парикмахерская \"" + std::string(pick<std::string_view>(p.rng, salonNames)) + "\"";
          },
-     .weight = 40, .positions = noPosition},
-    {.makeName =
-         [](NameParts &p) { return "Такси \"" + std::string(pick<std::string_view>(p.rng, taxiNames)) + "\""; },
-     .weight = 30, .positions = taxiPositions, .fewest = 1, .most = 2},
+     .weight = 40,
+     .positions = noPosition},
+    {.makeName = [](NameParts &p) { return "Такси \"" + std::string(pick<std::string_view>(p.rng, taxiNames)) + "\""; },
+     .weight = 30,
+     .positions = taxiPositions,
+     .fewest = 1,
+     .most = 2},
     {.makeName = [](NameParts &p) { return "ИП " + p.person; }, .weight = 150, .positions = soleTraderPositions},
 };
 
 const OrganisationKind villageKinds[] = {
-    {.makeName = [](NameParts &p) { return "Администрация " + std::string(p.village); }, .weight = 100,
-     .positions = villageAdministrationPositions, .fewest = 2, .most = 3, .perVillage = true},
-    {.makeName = [](NameParts &p) { return "Школа " + std::string(p.village); }, .weight = 100,
-     .positions = villageSchoolPositions, .fewest = 1, .most = 3, .perVillage = true},
-    {.makeName = [](NameParts &p) { return "ФАП " + std::string(p.village); }, .weight = 100,
-     .positions = medicPositions, .perVillage = true},
-    {.makeName = [](NameParts &p) { return "Почта " + std::string(p.village); }, .weight = 100,
-     .positions = villagePostPositions, .perVillage = true},
-    {.makeName = [](NameParts &p) { return "Клуб " + std::string(p.village); }, .weight = 100,
-     .positions = clubPositions, .perVillage = true},
-    {.makeName = [](NameParts &p) { return std::string(farmNames[p.serial - 1]); }, .weight = 100,
-     .limit = static_cast<int>(std::size(farmNames)), .positions = farmPositions, .fewest = 4, .most = 8},
+    {.makeName = [](NameParts &p) { return "Администрация " + std::string(p.village); },
+     .weight = 100,
+     .positions = villageAdministrationPositions,
+     .fewest = 2,
+     .most = 3,
+     .perVillage = true},
+    {.makeName = [](NameParts &p) { return "Школа " + std::string(p.village); },
+     .weight = 100,
+     .positions = villageSchoolPositions,
+     .fewest = 1,
+     .most = 3,
+     .perVillage = true},
+    {.makeName = [](NameParts &p) { return "ФАП " + std::string(p.village); },
+     .weight = 100,
+     .positions = medicPositions,
+     .perVillage = true},
+    {.makeName = [](NameParts &p) { return "Почта " + std::string(p.village); },
+     .weight = 100,
+     .positions = villagePostPositions,
+     .perVillage = true},
+    {.makeName = [](NameParts &p) { return "Клуб " + std::string(p.village); },
+     .weight = 100,
+     .positions = clubPositions,
+     .perVillage = true},
+    {.makeName = [](NameParts &p) { return std::string(farmNames[p.serial - 1]); },
+     .weight = 100,
+     .limit = static_cast<int>(std::size(farmNames)),
+     .positions = farmPositions,
+     .fewest = 4,
+     .most = 8},
     {.makeName =
          [](NameParts &p) {
              return "Магазин \"" + std::string(pick<std::string_view>(p.rng, shopNames)) + "\" "
-                 + std::string(p.village);
+                    + std::string(p.village);
          },
-     .weight = 500, .positions = villageShopPositions, .fewest = 1, .most = 2},
-    {.makeName = [](NameParts &p) { return "КФХ " + p.person; }, .weight = 250, .positions = smallFarmPositions,
-     .fewest = 1, .most = 2},
+     .weight = 500,
+     .positions = villageShopPositions,
+     .fewest = 1,
+     .most = 2},
+    {.makeName = [](NameParts &p) { return "КФХ " + p.person; },
+     .weight = 250,
+     .positions = smallFarmPositions,
+     .fewest = 1,
+     .most = 2},
 };
 
 void set(Text &text, std::string_view value)
@@ -431,13 +540,11 @@ bool exhausted(const OrganisationKind &kind, int made)
     return limit != 0 && made >= limit;
 }
 
-} // namespace
+}  // namespace
 
 SampleTown::SampleTown(std::uint64_t seed)
-    : rng_(seed)
-    , phoneTaken_(1'000'000)
-    , cityKindsMade_(std::size(cityKinds))
-    , villageKindsMade_(std::size(villageKinds))
+    : rng_(seed), phoneTaken_(1'000'000), cityKindsMade_(std::size(cityKinds)),
+      villageKindsMade_(std::size(villageKinds))
 {
 }
 
@@ -487,8 +594,8 @@ void SampleTown::makePerson(DirectoryEntry &entry, std::string_view category)
 
 void SampleTown::makeOrganisation(bool inVillage)
 {
-    const std::span<const OrganisationKind> kinds = inVillage ? std::span<const OrganisationKind>(villageKinds)
-                                                                   : std::span<const OrganisationKind>(cityKinds);
+    const std::span<const OrganisationKind> kinds =
+        inVillage ? std::span<const OrganisationKind>(villageKinds) : std::span<const OrganisationKind>(cityKinds);
     std::vector<int> &made = inVillage ? villageKindsMade_ : cityKindsMade_;
     const auto weight = [&](std::size_t i) { return exhausted(kinds[i], made[i]) ? 0 : kinds[i].weight; };
     std::uint64_t total = 0;
@@ -537,8 +644,8 @@ void SampleTown::makeOrganisation(bool inVillage)
         set(entry.texts[Phone], std::to_string(phone));
 
         if (rng_.chance(15, 1000))
-            set(entry.texts[Position], firstCodePoints(pick<std::string_view>(rng_, longPositions),
-                                                       textColumns[Position].width));
+            set(entry.texts[Position],
+                firstCodePoints(pick<std::string_view>(rng_, longPositions), textColumns[Position].width));
         else if (positions[i].empty())
             setEmpty(entry.texts[Position]);
         else

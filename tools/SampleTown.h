@@ -9,10 +9,7 @@
 // distributions, whose output differs between library versions.
 class SplitMix64 {
 public:
-    explicit SplitMix64(std::uint64_t seed)
-        : state_(seed)
-    {
-    }
+    explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
 
     std::uint64_t next()
     {

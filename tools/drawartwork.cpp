@@ -100,10 +100,7 @@ double blueShare(double distanceFromCentre)
     return smoothstep(t);
 }
 
-double mix(double from, double to, double share)
-{
-    return from + (to - from) * share;
-}
+double mix(double from, double to, double share) { return from + (to - from) * share; }
 
 QFont captionFont(const CaptionFace &face)
 {
@@ -251,15 +248,15 @@ QImage drawBackground(const CaptionFace &face)
             const double pictureY = (y + 0.5) / scale - 0.5;
             const double blue = blueShare(std::hypot(pictureX - discCentreX, pictureY - discCentreY));
             // The glow is measured from the stroke pixel's edge, not its centre.
-            const double glow = glowStrength
-                * (1 - smoothstep((distances[std::size_t(y) * size + x] - 1) / (scale * (glowReach - 1))));
+            const double glow =
+                glowStrength * (1 - smoothstep((distances[std::size_t(y) * size + x] - 1) / (scale * (glowReach - 1))));
             const auto channel = [&](int white, int blueValue) {
                 const double background = mix(white, blueValue, blue);
                 return int(std::lround(mix(background, white, glow)));
             };
-            line[x] = qRgb(channel(pictureWhite.red(), pictureBlue.red()),
-                           channel(pictureWhite.green(), pictureBlue.green()),
-                           channel(pictureWhite.blue(), pictureBlue.blue()));
+            line[x] =
+                qRgb(channel(pictureWhite.red(), pictureBlue.red()), channel(pictureWhite.green(), pictureBlue.green()),
+                     channel(pictureWhite.blue(), pictureBlue.blue()));
         }
     }
     return picture;

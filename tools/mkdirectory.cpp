@@ -16,12 +16,11 @@
 
 namespace {
 
-constexpr std::string_view usage =
-    "usage: mkdirectory --out FILE [--csv FILE] [--count N] [--seed S]\n"
-    "  --out FILE   the database to write (replaced)\n"
-    "  --csv FILE   take the entries from FILE instead of generating the sample town\n"
-    "  --count N    entries of the sample town (default 42869)\n"
-    "  --seed S     seed of the sample town (default 1979)\n";
+constexpr std::string_view usage = "usage: mkdirectory --out FILE [--csv FILE] [--count N] [--seed S]\n"
+                                   "  --out FILE   the database to write (replaced)\n"
+                                   "  --csv FILE   take the entries from FILE instead of generating the sample town\n"
+                                   "  --count N    entries of the sample town (default 42869)\n"
+                                   "  --seed S     seed of the sample town (default 1979)\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -34,8 +33,7 @@ struct Options {
     std::optional<std::uint64_t> seed;
 };
 
-template <typename Number>
-Number parseNumber(std::string_view option, std::string_view text)
+template <typename Number> Number parseNumber(std::string_view option, std::string_view text)
 {
     Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -97,7 +95,7 @@ void build(const Options &options)
     writer.commit();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -147,7 +147,10 @@ int TDBGrid::RowModel::rowCount(const QModelIndex &parent) const
     return grid_->RowsShown() ? std::max(1, grid_->Table()->ViewCount()) : 1;
 }
 
-int TDBGrid::RowModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : grid_->ColumnCount(); }
+int TDBGrid::RowModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : grid_->ColumnCount();
+}
 
 QVariant TDBGrid::RowModel::data(const QModelIndex &index, int role) const
 {
@@ -321,7 +324,8 @@ void TDBGrid::Refresh(bool keepPlace)
 {
     // While the rows are hidden the grid has one row and cannot scroll: the
     // place they were shown from is kept aside for when they come back.
-    const QPoint place = rowsShown_ ? QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) : hiddenPlace_;
+    const QPoint place =
+        rowsShown_ ? QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) : hiddenPlace_;
     if (rowsShown_ && !RowsShown())
         hiddenPlace_ = place;
     model_->reset();

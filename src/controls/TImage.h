@@ -12,10 +12,7 @@ class TImage : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Picture READ Picture WRITE SetPicture)
 public:
-    explicit TImage(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit TImage(QWidget *parent = nullptr) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
     QString Picture() const { return picture_; }
     void SetPicture(const QString &resource)

@@ -31,7 +31,8 @@ QString systemDescription(int error)
 {
     // Another holder of the lock is what Windows calls a sharing violation;
     // the user reads the same text as under the old program.
-    QString text = error == EWOULDBLOCK
+    QString text =
+        error == EWOULDBLOCK
             ? QStringLiteral("The process cannot access the file because it is being used by another process.")
             : QString::fromLocal8Bit(std::strerror(error));
     while (!text.isEmpty() && (text.back().isSpace() || text.back() == u'.'))
@@ -66,7 +67,7 @@ int openForCreate(const QByteArray &path, bool &existed)
     }
 }
 
-} // namespace
+}  // namespace
 
 void TStream::ReadBuffer(void *buffer, qint64 count)
 {
@@ -135,10 +136,7 @@ qint64 TResourceStream::Read(void *buffer, qint64 count)
     return n;
 }
 
-qint64 TResourceStream::Write(const void *, qint64)
-{
-    return 0;
-}
+qint64 TResourceStream::Write(const void *, qint64) { return 0; }
 
 TFileStream::TFileStream(const QString &fileName, Mode)
 {

@@ -18,9 +18,9 @@ public:
     virtual qint64 Write(const void *buffer, qint64 count) = 0;
     virtual qint64 Size() const = 0;
 
-    void ReadBuffer(void *buffer, qint64 count);   // EReadError when fewer bytes come
-    void WriteBuffer(const void *buffer, qint64 count);   // EWriteError when a write takes nothing or fails
-    qint64 CopyFrom(TStream &source, qint64 count);   // exactly count bytes, or one of the two errors
+    void ReadBuffer(void *buffer, qint64 count);         // EReadError when fewer bytes come
+    void WriteBuffer(const void *buffer, qint64 count);  // EWriteError when a write takes nothing or fails
+    qint64 CopyFrom(TStream &source, qint64 count);      // exactly count bytes, or one of the two errors
 
 protected:
     TStream() = default;
@@ -29,10 +29,10 @@ protected:
 // The program's resource of the given kind and identifier, read-only.
 class TResourceStream : public TStream {
 public:
-    TResourceStream(int identifier, const QString &kind);   // EResNotFound when absent
+    TResourceStream(int identifier, const QString &kind);  // EResNotFound when absent
 
     qint64 Read(void *buffer, qint64 count) override;
-    qint64 Write(const void *buffer, qint64 count) override;   // takes nothing
+    qint64 Write(const void *buffer, qint64 count) override;  // takes nothing
     qint64 Size() const override { return size_; }
     const char *Memory() const { return memory_; }
 
@@ -51,12 +51,12 @@ class TFileStream : public TStream {
 public:
     using Mode = TFileMode;
 
-    TFileStream(const QString &fileName, Mode mode);   // EFCreateError when it cannot be had
+    TFileStream(const QString &fileName, Mode mode);  // EFCreateError when it cannot be had
 
     qint64 Read(void *buffer, qint64 count) override;
     qint64 Write(const void *buffer, qint64 count) override;
-    qint64 Size() const override;   // -1 once closed
-    void Close();   // EWriteError when the system reports the close failed
+    qint64 Size() const override;  // -1 once closed
+    void Close();                  // EWriteError when the system reports the close failed
 
 private:
     FileDescriptor fd_;

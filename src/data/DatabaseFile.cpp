@@ -26,7 +26,7 @@ int openDatabaseFile(const QString &path, bool readOnly, SqliteConnection &db)
     if (!readOnly)
         return open(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, db);
     // "file:" plus an absolute path would take a leading "//" for a host.
-    const QByteArray uri = (name.startsWith('/') ? "file://" : "file:") + QUrl::toPercentEncoding(name, "/")
-                         + "?immutable=1";
+    const QByteArray uri =
+        (name.startsWith('/') ? "file://" : "file:") + QUrl::toPercentEncoding(name, "/") + "?immutable=1";
     return open(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, db);
 }

@@ -46,7 +46,6 @@ template <std::size_t column> auto *AddDirectoryField(TADOTable *table)
 // All eight, in order.
 inline void AddDirectoryFields(TADOTable *table)
 {
-    [table]<std::size_t... column>(std::index_sequence<column...>) {
-        (AddDirectoryField<column>(table), ...);
-    }(std::make_index_sequence<DirectoryFields.size()>());
+    [table]<std::size_t... column>(std::index_sequence<column...>) { (AddDirectoryField<column>(table), ...); }
+    (std::make_index_sequence<DirectoryFields.size()>());
 }

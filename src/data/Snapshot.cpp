@@ -34,10 +34,7 @@ QString quoted(const QString &identifier)
     return u'"' + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-[[noreturn]] void failSql(sqlite3 *db)
-{
-    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-}
+[[noreturn]] void failSql(sqlite3 *db) { throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db))); }
 
 [[noreturn]] void failTooLarge() { throw EDatabaseError(QStringLiteral("The table's texts are too large")); }
 [[noreturn]] void failTooManyRows() { throw EDatabaseError(QStringLiteral("The table has too many rows")); }
@@ -309,7 +306,8 @@ template <typename Tie> void sortTexts(NumberedText *a, size_t n, size_t depth, 
 {
     while (n > 1) {
         if (n < 16 || levels > 48) {
-            std::sort(a, a + n, [&](const NumberedText &x, const NumberedText &y) { return x.from(depth) < y.from(depth); });
+            std::sort(a, a + n,
+                      [&](const NumberedText &x, const NumberedText &y) { return x.from(depth) < y.from(depth); });
             for (size_t i = 0; i < n;) {
                 size_t j = i + 1;
                 while (j < n && a[j].from(depth) == a[i].from(depth))
@@ -362,8 +360,8 @@ struct Dictionary {
     std::u16string folded;  // per number
     std::vector<uint32_t> foldedStarts;
     std::vector<std::pair<uint64_t, uint64_t>> heads;  // per place
-    std::vector<uint32_t> numberAt, rowsAt;             // per place
-    std::vector<uint32_t> place;                        // per number
+    std::vector<uint32_t> numberAt, rowsAt;            // per place
+    std::vector<uint32_t> place;                       // per number
 
     uint32_t valueCount() const { return uint32_t(starts.size() - 1); }
     std::string_view utf8Of(uint32_t n) const
@@ -462,7 +460,8 @@ struct Dictionary {
         const std::string_view x = a.utf8Of(m), y = b.utf8Of(n);
         if (x == y)
             return 0;
-        const QString u = QString::fromUtf8(x.data(), qsizetype(x.size())), v = QString::fromUtf8(y.data(), qsizetype(y.size()));
+        const QString u = QString::fromUtf8(x.data(), qsizetype(x.size())),
+                      v = QString::fromUtf8(y.data(), qsizetype(y.size()));
         return view(u).compare(view(v));
     }
     static int compareTexts(const Dictionary &a, uint32_t i, const Dictionary &b, uint32_t j)
@@ -578,7 +577,8 @@ std::optional<Split> planSplit(sqlite3 *db, const QString &table, const QByteArr
     if (!kind)
         return std::nullopt;
     bindName(kind);
-    if (sqlite3_step(kind.get()) != SQLITE_ROW || columnUtf8(kind.get(), 0) != "table" || sqlite3_column_int(kind.get(), 1) != 0)
+    if (sqlite3_step(kind.get()) != SQLITE_ROW || columnUtf8(kind.get(), 0) != "table"
+        || sqlite3_column_int(kind.get(), 1) != 0)
         return std::nullopt;
 
     Split split;
@@ -606,8 +606,9 @@ std::optional<Split> planSplit(sqlite3 *db, const QString &table, const QByteArr
         return std::nullopt;
 
     // Each in its own query, so that each is one step down the tree.
-    const SqliteStatement span = prepare(
-        db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(split.rowid, quoted(table)).toUtf8());
+    const SqliteStatement span = prepare(db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
+                                                 .arg(split.rowid, quoted(table))
+                                                 .toUtf8());
     if (!span || sqlite3_step(span.get()) != SQLITE_ROW || sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
         return std::nullopt;
     split.first = sqlite3_column_int64(span.get(), 0);
@@ -752,9 +753,10 @@ struct ColumnMerge {
                 const Cursor &c = cursors[i];
                 if (c.dictionary->heads[c.at] != head)
                     continue;
-                const int order = same.empty() ? -1
-                                               : Dictionary::compareTexts(*c.dictionary, c.at, *cursors[same[0]].dictionary,
-                                                                          cursors[same[0]].at);
+                const int order = same.empty()
+                                      ? -1
+                                      : Dictionary::compareTexts(*c.dictionary, c.at, *cursors[same[0]].dictionary,
+                                                                 cursors[same[0]].at);
                 if (order < 0)
                     same.clear();
                 if (order <= 0)
@@ -997,17 +999,16 @@ std::unique_ptr<Snapshot> Snapshot::load(sqlite3 *db, const Connect &connect, co
 
 QString Snapshot::text(uint32_t row, int column) const { return columns_[column]->text(row); }
 
-
 std::vector<uint32_t> Snapshot::select(const std::vector<Condition> &conditions) const
 {
     using Match = FilterLanguage::Clause::Match;
     struct Test {
         const Column *column;
-        uint32_t lo = 0, width = 0;    // a range of value numbers
+        uint32_t lo = 0, width = 0;     // a range of value numbers
         std::vector<uint8_t> matching;  // or the set of them (contains)
         QString folded;                 // or the text itself (integer columns)
         Match match;
-        uint64_t rows;                  // how many rows pass, or at most
+        uint64_t rows;  // how many rows pass, or at most
         bool passes(uint32_t row) const
         {
             if (column->kind == Kind::Integer) {
@@ -1022,7 +1023,8 @@ std::vector<uint32_t> Snapshot::select(const std::vector<Condition> &conditions)
     };
     std::vector<Test> tests;
     for (const Condition &condition : conditions) {
-        Test test{columns_[condition.column].get(), 0, 0, {}, condition.value.toCaseFolded(), condition.match, rowCount_};
+        Test test{
+            columns_[condition.column].get(), 0, 0, {}, condition.value.toCaseFolded(), condition.match, rowCount_};
         const std::u16string_view p = view(test.folded);
         if (condition.match != Match::Exact && p.empty())
             continue;  // "x like '%'" holds for every row
@@ -1038,9 +1040,10 @@ std::vector<uint32_t> Snapshot::select(const std::vector<Condition> &conditions)
                     }
             } else {
                 test.lo = column.partitionPoint([&](std::u16string_view v) { return v < p; });
-                const uint32_t hi = condition.match == Match::Exact
-                    ? column.partitionPoint([&](std::u16string_view v) { return v <= p; })
-                    : column.partitionPoint([&](std::u16string_view v) { return v.substr(0, p.size()) <= p; });
+                const uint32_t hi =
+                    condition.match == Match::Exact
+                        ? column.partitionPoint([&](std::u16string_view v) { return v <= p; })
+                        : column.partitionPoint([&](std::u16string_view v) { return v.substr(0, p.size()) <= p; });
                 test.width = hi - test.lo;
                 test.rows = column.rowsBefore[hi] - column.rowsBefore[test.lo];
             }
@@ -1106,9 +1109,7 @@ std::vector<uint32_t> collationRanks(const Snapshot::Column &column)
             std::optional<QCollator> &collator = collators[worker];
             if (!collator)
                 collator.emplace(QLocale(QLocale::Russian, QLocale::Russia));
-            eachOfBlock(b, [&](uint32_t id) {
-                keys[id].emplace(collator->sortKey(column.value(id)));
-            });
+            eachOfBlock(b, [&](uint32_t id) { keys[id].emplace(collator->sortKey(column.value(id))); });
         });
         team.wait();
 
@@ -1125,7 +1126,8 @@ std::vector<uint32_t> collationRanks(const Snapshot::Column &column)
         });
         team.take(splitters.empty() ? 0 : blocks, [&](size_t b) {
             eachOfBlock(b, [&](uint32_t id) {
-                bucketOf[id] = uint32_t(std::upper_bound(splitters.begin(), splitters.end(), id, less) - splitters.begin());
+                bucketOf[id] =
+                    uint32_t(std::upper_bound(splitters.begin(), splitters.end(), id, less) - splitters.begin());
             });
         });
         team.wait();
@@ -1201,10 +1203,7 @@ const Snapshot::Column &Snapshot::sortedColumn(int index) const
 
 std::span<const uint32_t> Snapshot::sortedRows(int column) const { return sortedColumn(column).sortedRows; }
 
-std::span<const uint32_t> Snapshot::sortedPositions(int column) const
-{
-    return sortedColumn(column).sortedPositions;
-}
+std::span<const uint32_t> Snapshot::sortedPositions(int column) const { return sortedColumn(column).sortedPositions; }
 
 void Snapshot::order(std::vector<uint32_t> &rows, int column) const
 {

@@ -34,7 +34,10 @@ QString columnKind(const QString &declared)
     return QStringLiteral("BCD");
 }
 
-QString fieldKind(TFieldType type) { return type == TFieldType::ftAutoInc ? QStringLiteral("AutoInc") : QStringLiteral("WideString"); }
+QString fieldKind(TFieldType type)
+{
+    return type == TFieldType::ftAutoInc ? QStringLiteral("AutoInc") : QStringLiteral("WideString");
+}
 
 // The database a connection string names, and how a failure to open it reads.
 struct DatabasePlace {
@@ -100,7 +103,9 @@ void query(sqlite3 *db, const DatabasePlace &place, const char *sql, const QStri
         sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i))); };
+        const auto text = [&](int i) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+        };
         eachRow(text);
     }
     if (rc != SQLITE_DONE)
@@ -136,7 +141,8 @@ std::unique_ptr<Snapshot> loadSnapshot(sqlite3 *db, const DatabasePlace &place, 
                                        const std::vector<Snapshot::ColumnSpec> &specs)
 {
     try {
-        return Snapshot::load(db, [&place] { return openConnection(place); }, table, specs);
+        return Snapshot::load(
+            db, [&place] { return openConnection(place); }, table, specs);
     } catch (const EDatabaseError &e) {
         place.cannotOpen(e.Message());
     }
@@ -232,8 +238,10 @@ std::vector<Snapshot::ColumnSpec> TADOTable::BindFields(const std::vector<std::p
         const QString actual = columnKind(column->second);
         const bool fits = field->DataType() == TFieldType::ftAutoInc ? actual == u"Integer" : actual == u"WideString";
         if (!fits)
-            Fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3").arg(column->first, expected, actual));
-        specs.push_back({column->first, field->DataType() == TFieldType::ftAutoInc ? Snapshot::Kind::Integer : Snapshot::Kind::Text});
+            Fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                     .arg(column->first, expected, actual));
+        specs.push_back({column->first,
+                         field->DataType() == TFieldType::ftAutoInc ? Snapshot::Kind::Integer : Snapshot::Kind::Text});
     }
     return specs;
 }
@@ -264,7 +272,8 @@ std::vector<Snapshot::Condition> TADOTable::Conditions(const QString &filter) co
     for (const FilterLanguage::Clause &clause : FilterLanguage::parseFilter(filter)) {
         const int column = ResolveColumn(clause.column);
         if (column < 0)
-            throw EDatabaseError(QStringLiteral("Filter not accepted: there is no column '%1': %2").arg(clause.column, filter));
+            throw EDatabaseError(
+                QStringLiteral("Filter not accepted: there is no column '%1': %2").arg(clause.column, filter));
         conditions.push_back({column, clause.match, clause.value});
     }
     return conditions;
@@ -382,10 +391,7 @@ QString TADOTable::ViewText(int viewIndex, int fieldIndex) const
     return snapshot_->text(view_[viewIndex], fieldIndex);
 }
 
-int TADOTable::SetActiveRecord(int viewIndex)
-{
-    return std::exchange(activeRecord_, viewIndex);
-}
+int TADOTable::SetActiveRecord(int viewIndex) { return std::exchange(activeRecord_, viewIndex); }
 
 QString TADOTable::FocusedText(int fieldIndex) const
 {

@@ -39,15 +39,12 @@ constexpr int kClientTimeoutMs = 2000;
 
 QString nameFor(const QString &caption, const QString &display)
 {
-    const QByteArray digest = QCryptographicHash::hash(
-        caption.toCaseFolded().toUtf8() + '\0' + display.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(caption.toCaseFolded().toUtf8() + '\0' + display.toUtf8(), QCryptographicHash::Sha256);
     return QStringLiteral("vekora3-") + QString::fromLatin1(digest.left(16).toHex());
 }
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }  // namespace
 
@@ -56,10 +53,7 @@ SingleCopyGuard::SingleCopyGuard(const QString &caption, const QString &display,
 {
 }
 
-SingleCopyGuard::~SingleCopyGuard()
-{
-    stopListening();
-}
+SingleCopyGuard::~SingleCopyGuard() { stopListening(); }
 
 QString SingleCopyGuard::display(const QProcessEnvironment &environment)
 {
@@ -74,8 +68,8 @@ QString SingleCopyGuard::display(const QProcessEnvironment &environment)
             server.truncate(dot);
         x11 = host + u':' + server;
     }
-    return QStringLiteral("x11=") + x11 + QStringLiteral("\nwayland=") +
-           environment.value(QStringLiteral("WAYLAND_DISPLAY")).trimmed();
+    return QStringLiteral("x11=") + x11 + QStringLiteral("\nwayland=")
+           + environment.value(QStringLiteral("WAYLAND_DISPLAY")).trimmed();
 }
 
 QString SingleCopyGuard::lockFileName(const QString &caption, const QString &display)
@@ -204,8 +198,8 @@ void SingleCopyGuard::listen()
     // name, which would replace another listener instead of failing.
     server_ = new QLocalServer(this);
     if (!server_->listen(directory_ + u'/' + socketName_)) {
-        qWarning("No single-copy check: cannot listen at \"%s\" (%s).",
-                 qUtf8Printable(directory_ + u'/' + socketName_), qUtf8Printable(server_->errorString()));
+        qWarning("No single-copy check: cannot listen at \"%s\" (%s).", qUtf8Printable(directory_ + u'/' + socketName_),
+                 qUtf8Printable(server_->errorString()));
         stopListening();
         // Held by a copy nobody can reach, the lock would only keep every
         // later start waiting for an answer that never comes.

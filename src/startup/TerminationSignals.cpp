@@ -61,8 +61,7 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::terminateApplication()
 {
     char bytes[64];
-    while (::read(readEnd_.get(), bytes, sizeof bytes) > 0) {
-    }
+    while (::read(readEnd_.get(), bytes, sizeof bytes) > 0) {}
     if (Application)
         Application->Terminate();
 }

@@ -93,8 +93,8 @@ void TForm1::Edit6Change(QObject *) { FindfClick(); }
 void TForm1::FindfClick()
 {
     const std::pair<const TEdit *, QStringView> clauses[] = {
-        {Edit1, u"ФАМИЛИЯ like '"},     {Edit2, u"and ДОЛЖНОСТЬ like '"}, {Edit3, u"and УЛИЦА like '"},
-        {Edit4, u"and ДОМ like '"},     {Edit5, u"and КВАРТИРА like '"},  {Edit6, u"and ТЕЛЕФОН like '"}};
+        {Edit1, u"ФАМИЛИЯ like '"}, {Edit2, u"and ДОЛЖНОСТЬ like '"}, {Edit3, u"and УЛИЦА like '"},
+        {Edit4, u"and ДОМ like '"}, {Edit5, u"and КВАРТИРА like '"},  {Edit6, u"and ТЕЛЕФОН like '"}};
     QString filter;
     for (const auto &[box, head] : clauses) {
         const QString text = box->Text();
@@ -115,7 +115,8 @@ void TForm1::FindfClick()
         ADOTable1->SetFiltered(false);
         DBGrid1->DataSource()->SetEnabled(false);
     }
-    Label7->SetCaption(QStringLiteral("Найдено ") + QString::number(ADOTable1->RecordCount()) + QStringLiteral(" строк"));
+    Label7->SetCaption(QStringLiteral("Найдено ") + QString::number(ADOTable1->RecordCount())
+                       + QStringLiteral(" строк"));
 }
 
 void TForm1::Edit1KeyPress(QObject *, QChar &Key) { Key = TranslateKey(Key); }
@@ -125,8 +126,9 @@ void TForm1::Edit4KeyPress(QObject *, QChar &Key) { Key = TranslateKey(Key); }
 void TForm1::Edit5KeyPress(QObject *, QChar &Key) { Key = TranslateKey(Key); }
 void TForm1::Edit6KeyPress(QObject *, QChar &Key) { Key = TranslateKey(Key); }
 
-const char16_t KeyTable[29] = {u'Ф', u'И', u'С', u'В', u'У', u'А', u'П', u'Р', u'Ш', u'О', u'Л', u'Д', u'Ь', u'Т', u'Щ',
-                               u'З', u'Й', u'К', u'Ы', u'Е', u'Г', u'М', u'Ц', u'Ч', u'Н', u'Я', u'Х', u'\\', u'Ъ'};
+const char16_t KeyTable[29] = {u'Ф', u'И', u'С', u'В', u'У', u'А', u'П', u'Р',  u'Ш', u'О',
+                               u'Л', u'Д', u'Ь', u'Т', u'Щ', u'З', u'Й', u'К',  u'Ы', u'Е',
+                               u'Г', u'М', u'Ц', u'Ч', u'Н', u'Я', u'Х', u'\\', u'Ъ'};
 
 QChar TranslateKey(QChar Key)
 {
@@ -168,10 +170,7 @@ void TForm1::FormCreate(QObject *)
     Label7->SetCaption(QStringLiteral("Записей в базе ") + QString::number(ADOTable1->RecordCount()));
 }
 
-void TForm1::FormDestroy(QObject *)
-{
-    ADOTable1->Close();
-}
+void TForm1::FormDestroy(QObject *) { ADOTable1->Close(); }
 
 void TForm1::DBGrid1DrawColumnCell(QObject *, const QRect &Rect, int DataCol, TColumn *Column, TGridDrawState State)
 {
@@ -222,10 +221,7 @@ void TForm1::FormResize(QObject *)
         DBGrid1->Columns()->Items(position)->SetWidth(width / kDivisors[position]);
 }
 
-void TForm1::DBGrid1TitleClick(TColumn *Column)
-{
-    ADOTable1->SetSort(Column->FieldName + QStringLiteral(" ASC"));
-}
+void TForm1::DBGrid1TitleClick(TColumn *Column) { ADOTable1->SetSort(Column->FieldName + QStringLiteral(" ASC")); }
 
 void TForm1::FormActivate(QObject *) { Edit1->SetFocus(); }
 

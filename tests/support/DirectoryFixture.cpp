@@ -45,7 +45,8 @@ void Write(const QString &path, const std::vector<Row> &rows, const char *schema
     for (const Row &row : rows) {
         QStringList values;
         for (const QString &v : row)
-            values << (v.isNull() ? QStringLiteral("NULL") : u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\'');
+            values << (v.isNull() ? QStringLiteral("NULL")
+                                  : u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\'');
         const QByteArray sql = QStringLiteral("INSERT INTO \"Общий\" VALUES (NULL,%1)").arg(values.join(u',')).toUtf8();
         Check(db, sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), "insert");
     }

@@ -117,7 +117,7 @@ ChildResult runForked(const std::function<QString()> &body, bool unprivileged)
     return {false, QStringLiteral("the child ended with status %1").arg(status)};
 }
 
-} // namespace
+}  // namespace
 
 uid_t childUid() { return geteuid() == 0 ? kNobody : geteuid(); }
 gid_t childGid() { return geteuid() == 0 ? gid_t(kNobody) : getegid(); }
@@ -125,4 +125,4 @@ gid_t childGid() { return geteuid() == 0 ? gid_t(kNobody) : getegid(); }
 ChildResult runAsUnprivileged(const std::function<QString()> &body) { return runForked(body, true); }
 ChildResult runInChild(const std::function<QString()> &body) { return runForked(body, false); }
 
-} // namespace Unprivileged
+}  // namespace Unprivileged

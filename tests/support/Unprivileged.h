@@ -22,8 +22,8 @@ uid_t childUid();
 gid_t childGid();
 
 struct ChildResult {
-    bool completed = false;   // the body returned normally in the child
-    QString report;           // what the body returned, or why it did not complete
+    bool completed = false;  // the body returned normally in the child
+    QString report;          // what the body returned, or why it did not complete
 };
 
 // The child drops to childUid()/childGid() with no supplementary groups first.
@@ -32,4 +32,4 @@ ChildResult runAsUnprivileged(const std::function<QString()> &body);
 // The child keeps the current user.
 ChildResult runInChild(const std::function<QString()> &body);
 
-} // namespace Unprivileged
+}  // namespace Unprivileged
