@@ -12,11 +12,7 @@
 
 TApplication *Application = nullptr;
 
-namespace {
-
-// The application's own icon: every window without one of its own shows it,
-// on its title bar and its taskbar button.
-QIcon mainIcon()
+QIcon TApplication::Icon()
 {
     QIcon icon;
     for (const char *size : {"16", "32", "48"}) {
@@ -27,8 +23,6 @@ QIcon mainIcon()
     return icon;
 }
 
-}  // namespace
-
 TApplication::TApplication()
 {
     Application = this;
@@ -37,7 +31,7 @@ TApplication::TApplication()
     // Before any window exists, so that the first one (a start-up error box)
     // has it as well.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setWindowIcon(mainIcon());
+        QGuiApplication::setWindowIcon(Icon());
 }
 
 int TMsg::WheelDelta() const

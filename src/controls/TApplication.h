@@ -10,6 +10,7 @@
 #include <memory>
 
 class QEvent;
+class QIcon;
 class TForm;
 
 // One message as the application's loop takes it: the event and the object it is for.
@@ -35,6 +36,9 @@ public:
     ~TApplication() override;
 
     QString Title;
+    // The telephone, at every size the artwork has: the application's icon,
+    // and so that of every window without one of its own.
+    static QIcon Icon();
 
     // Ends the run as a close of the main window would, from wherever it
     // stands: every box or dialog open is closed, the main window too, and

@@ -7,7 +7,6 @@
 #include "Exceptions.h"
 #include "Streams.h"
 
-#include <QIcon>
 #include <QStringBuilder>
 
 TForm1 *Form1 = nullptr;
@@ -44,10 +43,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
 
     setupUi(this);
     DBGrid1->SetDataSource(DataSource1);
-    QIcon icon;
-    for (const char *size : {"16", "32", "48"})
-        icon.addFile(QStringLiteral(":/artwork/icon%1.png").arg(QLatin1String(size)));
-    setWindowIcon(icon);
+    setWindowIcon(TApplication::Icon());
     LayoutDone();
 
     BindEvents();
