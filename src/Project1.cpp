@@ -1,5 +1,6 @@
 #include "Unit1.h"
 #include "FatalError.h"
+#include "FontConfigWarmUp.h"
 #include "QtArguments.h"
 #include "SingleCopy.h"
 #include "TApplication.h"
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
     case SingleCopyGuard::Outcome::RunningCopySilent: return 1;
     }
 
+    FontConfigWarmUp fontConfig;
     QtArguments qtArguments(argc, argv);
     QApplication qtApplication(qtArguments.argc, qtArguments.argv);
     TApplication application;
@@ -56,6 +58,7 @@ int main(int argc, char *argv[])
     Application->Title = QStringLiteral("Vekora 3");
     // Before the window is built: a copy sitting in a start-up box answers too.
     singleCopy.listen();
+    fontConfig.wait();
     if (!createMainForm())
         return 1;
     Application->OnMessage = [](TMsg &Msg, bool &Handled) { Form1->AppMessage(Msg, Handled); };
