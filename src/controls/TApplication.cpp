@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "Pictures.h"
 #include "TForm.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -15,10 +17,15 @@ TApplication *Application = nullptr;
 QIcon TApplication::Icon()
 {
     QIcon icon;
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     for (const char *size : {"16", "32", "48"}) {
         const QString file = QStringLiteral(":/artwork/icon%1.png").arg(QLatin1String(size));
-        if (QFile::exists(file))
-            icon.addFile(file);
+        if (!QFile::exists(file))
+            continue;
+        icon.addPixmap(QPixmap::fromImage(readPicture(file)));
+        // The sharper version is wanted only where the screens are scaled.
+        if (const QString scaled = pictureFileFor(file, ratio); scaled != file)
+            icon.addPixmap(QPixmap::fromImage(readPicture(scaled)));
     }
     return icon;
 }

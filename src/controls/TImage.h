@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QIcon>
-#include <QImageReader>
-#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
+
+#include <future>
 
 // A picture drawn at its own size at the top-left corner; the rest of the
 // control shows its parent. On a screen scaled by 2 the picture is drawn from
@@ -12,29 +12,22 @@ class TImage : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Picture READ Picture WRITE SetPicture)
 public:
-    explicit TImage(QWidget *parent = nullptr) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    explicit TImage(QWidget *parent = nullptr);
+    ~TImage() override;
 
     QString Picture() const { return picture_; }
-    void SetPicture(const QString &resource)
-    {
-        picture_ = resource;
-        // QIcon takes the file's versions for other scales by itself.
-        versions_ = QIcon(resource);
-        size_ = QImageReader(resource).size();
-        update();
-    }
+    void SetPicture(const QString &resource);
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (versions_.isNull() || size_.isEmpty())
-            return;
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, versions_.pixmap(size_, devicePixelRatioF()));
-    }
+    void paintEvent(QPaintEvent *) override;
 
 private:
     QString picture_;
-    QIcon versions_;
     QSize size_;
+    // The file the window's screen takes, decoded on a thread of its own
+    // while the window is made: it is wanted only once the window shows.
+    QString pendingFile_;
+    std::future<QImage> pending_;
+    QString pixmapFile_;
+    QPixmap pixmap_;
 };

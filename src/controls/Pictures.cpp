@@ -1,0 +1,42 @@
+#include "Pictures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+void prepare(QImageReader &reader)
+{
+    reader.setFormat(QFileInfo(reader.fileName()).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+}
+
+}  // namespace
+
+QString pictureFileFor(const QString &file, qreal devicePixelRatio)
+{
+    if (devicePixelRatio <= 1.0)
+        return file;
+    const qsizetype dot = file.lastIndexOf(u'.');
+    if (dot <= file.lastIndexOf(u'/'))
+        return file;
+    QString scaled = file;
+    scaled.insert(dot, QStringLiteral("@2x"));
+    return QFile::exists(scaled) ? scaled : file;
+}
+
+QImage readPicture(const QString &file)
+{
+    // The reader gives a "@2x" file's image its ratio of 2.
+    QImageReader reader(file);
+    prepare(reader);
+    return reader.read();
+}
+
+QSize pictureSize(const QString &file)
+{
+    QImageReader reader(file);
+    prepare(reader);
+    return reader.size();
+}

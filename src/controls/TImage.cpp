@@ -1,0 +1,48 @@
+#include "TImage.h"
+
+#include "Pictures.h"
+
+#include <QPainter>
+
+#include <system_error>
+
+TImage::TImage(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+TImage::~TImage()
+{
+    if (pending_.valid())
+        pending_.wait();
+}
+
+void TImage::SetPicture(const QString &resource)
+{
+    if (pending_.valid())
+        pending_.wait();
+    picture_ = resource;
+    size_ = pictureSize(resource);
+    pixmap_ = QPixmap();
+    pixmapFile_.clear();
+    pendingFile_ = pictureFileFor(resource, devicePixelRatioF());
+    try {
+        pending_ = std::async(std::launch::async, readPicture, pendingFile_);
+    } catch (const std::system_error &) {
+        pending_ = std::future<QImage>();  // no thread to spare: decoded when first drawn
+    }
+    update();
+}
+
+void TImage::paintEvent(QPaintEvent *)
+{
+    if (size_.isEmpty())
+        return;
+    const QString file = pictureFileFor(picture_, devicePixelRatioF());
+    if (file != pixmapFile_) {
+        const QImage image = pending_.valid() && pendingFile_ == file ? pending_.get() : readPicture(file);
+        pixmap_ = QPixmap::fromImage(image);
+        pixmapFile_ = file;
+    }
+    if (pixmap_.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(QRect(QPoint(0, 0), size_), pixmap_);
+}
