@@ -844,25 +844,34 @@ private slots:
     {
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<int>("clients");
+        QTest::addColumn<bool>("gone");  // the client has closed before the copy reads from it
         QTest::addColumn<bool>("answered");
-        QTest::newRow("other bytes") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 1 << false;
-        QTest::newRow("request in capitals") << SingleCopyGuard::showRequest.toUpper() << 1 << false;
-        QTest::newRow("huge request") << QByteArray(4 << 20, 'x') << 1 << false;
-        QTest::newRow("request cut short") << SingleCopyGuard::showRequest.chopped(1) << 1 << false;
-        QTest::newRow("silence") << QByteArray() << 1 << false;
-        QTest::newRow("thirty silent clients") << QByteArray() << 30 << false;
+        QTest::newRow("other bytes") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 1 << false << false;
+        QTest::newRow("request in capitals") << SingleCopyGuard::showRequest.toUpper() << 1 << false << false;
+        QTest::newRow("huge request") << QByteArray(4 << 20, 'x') << 1 << false << false;
+        QTest::newRow("request cut short") << SingleCopyGuard::showRequest.chopped(1) << 1 << false << false;
+        QTest::newRow("silence") << QByteArray() << 1 << false << false;
+        QTest::newRow("thirty silent clients") << QByteArray() << 30 << false << false;
         QTest::newRow("request followed by more")
-            << SingleCopyGuard::showRequest + QByteArray(1 << 20, 'x') << 1 << true;
+            << SingleCopyGuard::showRequest + QByteArray(1 << 20, 'x') << 1 << false << true;
+        // The answer then goes to nobody: that must not end the copy.
+        QTest::newRow("request, then gone") << SingleCopyGuard::showRequest << 1 << true << false;
+        QTest::newRow("part of a request, then gone") << SingleCopyGuard::showRequest.left(2) << 1 << true << false;
+        QTest::newRow("gone without a word") << QByteArray() << 1 << true << false;
     }
 
     void runningCopyShouldSurviveBadClients()
     {
         QFETCH(QByteArray, payload);
         QFETCH(int, clients);
+        QFETCH(bool, gone);
         QFETCH(bool, answered);
         QProcess *first = Start();
         QVERIFY2(Serving(SocketPath(runtime_), first), qPrintable(Errors(first)));
 
+        // Stopped meanwhile, so that the clients are surely gone when it reads.
+        if (gone)
+            QCOMPARE(::kill(pid_t(first->processId()), SIGSTOP), 0);
         std::vector<std::unique_ptr<QLocalSocket>> sockets;
         for (int i = 0; i < clients; ++i) {
             auto socket = std::make_unique<QLocalSocket>();
@@ -870,9 +879,13 @@ private slots:
             QVERIFY(socket->waitForConnected(kEventuallyMs));
             socket->write(payload);
             socket->flush();
+            if (gone)
+                socket->abort();
             sockets.push_back(std::move(socket));
         }
-        // A proper start is still served while those clients hang on.
+        if (gone)
+            QCOMPARE(::kill(pid_t(first->processId()), SIGCONT), 0);
+        // A proper start is still served, after those clients or while they hang on.
         QProcess *second = nullptr;
         const qint64 took = StartToEnd(second, work_, Environment());
         QVERIFY2(took < kSecondStartMs, qPrintable(QStringLiteral("the second start took %1 ms").arg(took)));

@@ -6,9 +6,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -18,6 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +37,9 @@ namespace {
 constexpr int kWaitForRunningCopyMs = 5000;
 constexpr int kPollIntervalMs = 50;
 constexpr int kClientTimeoutMs = 2000;
+// Later starts that come at once wait to be accepted instead of being refused:
+// a refused start tries again, but only until its deadline.
+constexpr int kListenBacklog = 50;
 
 QString nameFor(const QString &caption, const QString &display)
 {
@@ -45,6 +49,73 @@ QString nameFor(const QString &caption, const QString &display)
 }
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// False when the path does not fit into a socket's address with its ending zero.
+bool socketAddress(const QByteArray &path, sockaddr_un &address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// One later start's connection: its request is read, never more of it than
+// the proper request's length, and answered once. Anything else, or too
+// little in time, drops the connection.
+class Client : public QObject {
+public:
+    Client(FileDescriptor socket, std::function<void()> onRequest, QObject *parent)
+        : QObject(parent), socket_(std::move(socket)), notifier_(socket_.get(), QSocketNotifier::Read),
+          onRequest_(std::move(onRequest))
+    {
+        connect(&notifier_, &QSocketNotifier::activated, this, &Client::readable);
+        QTimer::singleShot(kClientTimeoutMs, this, &Client::drop);
+    }
+
+private:
+    void readable()
+    {
+        char buffer[4096];
+        // Once answered, whatever comes is read only to see the client close.
+        const size_t wanted = answered_ ? sizeof buffer : size_t(SingleCopyGuard::showRequest.size() - request_.size());
+        const ssize_t n = ::recv(socket_.get(), buffer, wanted, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0)
+            return drop();
+        if (answered_)
+            return;
+        request_.append(buffer, n);
+        if (request_.size() < SingleCopyGuard::showRequest.size())
+            return;
+        if (request_ != SingleCopyGuard::showRequest)
+            return drop();
+        answered_ = true;
+        onRequest_();
+        // A client gone by now must not end this copy with SIGPIPE. The
+        // connection is left for the client to close (or the timeout):
+        // closing it here with bytes of the client's still unread would reset
+        // it, and the answer could be lost with it.
+        const auto &answer = SingleCopyGuard::showAnswer;
+        if (::send(socket_.get(), answer.constData(), size_t(answer.size()), MSG_NOSIGNAL) != answer.size())
+            drop();
+    }
+
+    void drop()
+    {
+        notifier_.setEnabled(false);
+        socket_.reset();
+        deleteLater();
+    }
+
+    FileDescriptor socket_;
+    QSocketNotifier notifier_;
+    std::function<void()> onRequest_;
+    QByteArray request_;
+    bool answered_ = false;
+};
 
 }  // namespace
 
@@ -152,13 +223,9 @@ SingleCopyGuard::Outcome SingleCopyGuard::claim()
 
 bool SingleCopyGuard::askRunningCopy(const QDeadlineTimer &deadline) const
 {
-    const QByteArray path = QFile::encodeName(directory_ + u'/' + socketName_);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof address.sun_path)
+    sockaddr_un address;
+    if (!socketAddress(QFile::encodeName(directory_ + u'/' + socketName_), address))
         return false;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-
     const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket.isValid())
         return false;
@@ -189,55 +256,65 @@ bool SingleCopyGuard::askRunningCopy(const QDeadlineTimer &deadline) const
 
 void SingleCopyGuard::listen()
 {
-    if (!running_ || server_)
+    if (!running_ || listenFd_.isValid())
         return;
-    // What a killed copy left behind; only the lock holder may take it away.
-    ::unlinkat(directoryFd_.get(), QFile::encodeName(socketName_).constData(), 0);
-
-    // No socket options: with them Qt binds elsewhere and renames over the
-    // name, which would replace another listener instead of failing.
-    server_ = new QLocalServer(this);
-    if (!server_->listen(directory_ + u'/' + socketName_)) {
-        qWarning("No single-copy check: cannot listen at \"%s\" (%s).", qUtf8Printable(directory_ + u'/' + socketName_),
-                 qUtf8Printable(server_->errorString()));
-        stopListening();
+    const QString path = directory_ + u'/' + socketName_;
+    const QByteArray name = QFile::encodeName(socketName_);
+    const auto fail = [&](const QString &why) {
+        qWarning("No single-copy check: cannot listen at \"%s\" (%s).", qUtf8Printable(path), qUtf8Printable(why));
         // Held by a copy nobody can reach, the lock would only keep every
         // later start waiting for an answer that never comes.
         giveUpLock();
-        return;
+    };
+    // What a killed copy left behind; only the lock holder may take it away.
+    ::unlinkat(directoryFd_.get(), name.constData(), 0);
+
+    sockaddr_un address;
+    if (!socketAddress(QFile::encodeName(path), address))
+        return fail(QStringLiteral("the path is too long for a socket"));
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.isValid())
+        return fail(systemError(errno));
+    // Bound at the name itself, not made elsewhere and renamed over it: a
+    // listener already there makes this fail instead of being replaced. The
+    // file's mode comes from the umask, as any file's; the private directory
+    // around it is what keeps others out.
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return fail(systemError(errno));
+    if (::listen(socket.get(), kListenBacklog) != 0) {
+        const int error = errno;
+        ::unlinkat(directoryFd_.get(), name.constData(), 0);
+        return fail(systemError(error));
     }
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *client = server_->nextPendingConnection())
-            serve(client);
-    });
+    listenFd_ = std::move(socket);
+    listener_ = new QSocketNotifier(listenFd_.get(), QSocketNotifier::Read, this);
+    connect(listener_, &QSocketNotifier::activated, this, &SingleCopyGuard::acceptClients);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &SingleCopyGuard::stopListening);
 }
 
-void SingleCopyGuard::serve(QLocalSocket *client)
+void SingleCopyGuard::acceptClients()
 {
-    client->setReadBufferSize(showRequest.size());
-    connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-    const auto drop = [client] {
-        client->abort();
-        client->deleteLater();
-    };
-    // A client that sends too little is not waited for.
-    QTimer::singleShot(kClientTimeoutMs, client, drop);
-    const auto read = [this, client, drop] {
-        if (client->bytesAvailable() < showRequest.size())
+    for (;;) {
+        FileDescriptor client(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (client.isValid()) {
+            serve(std::move(client));
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
             return;
-        client->disconnect(this);
-        if (client->read(showRequest.size()) != showRequest)
-            return drop();
-        bringWindowForward();
-        // Left for the client to close (or the timeout): closing here with
-        // bytes of the client's still unread would reset the connection, and
-        // the answer could be lost with it.
-        client->write(showAnswer);
-        client->flush();
-    };
-    connect(client, &QLocalSocket::readyRead, this, read);
-    read();
+        // Out of descriptors or memory: the waiting connection stays, and
+        // would wake the loop again at once, over and over.
+        qWarning("Single-copy check: stopped answering later starts (%s).", qUtf8Printable(systemError(errno)));
+        return stopListening();
+    }
+}
+
+void SingleCopyGuard::serve(FileDescriptor client)
+{
+    const auto request = [this] { bringWindowForward(); };
+    new Client(std::move(client), request, listener_);
 }
 
 void SingleCopyGuard::setWindow(QWidget *window)
@@ -273,8 +350,15 @@ void SingleCopyGuard::giveUpLock()
 
 void SingleCopyGuard::stopListening()
 {
-    delete server_;
-    server_ = nullptr;
+    if (!listenFd_.isValid())
+        return;
+    // Later, not now: this may run inside the notifier's own signal.
+    listener_->setEnabled(false);
+    listener_->deleteLater();
+    listener_ = nullptr;
+    listenFd_.reset();
+    // The lock is still held here: nobody else can have taken the name over.
+    ::unlinkat(directoryFd_.get(), QFile::encodeName(socketName_).constData(), 0);
 }
 
 void SetForegroundWindow(QWidget *window)

@@ -9,9 +9,8 @@
 
 class QDeadlineTimer;
 class QEvent;
-class QLocalServer;
-class QLocalSocket;
 class QProcessEnvironment;
+class QSocketNotifier;
 class QWidget;
 
 // Lets one copy of the program run per user and display. The copies meet at
@@ -71,7 +70,8 @@ protected:
 private:
     bool openRuntimeDirectory();
     bool askRunningCopy(const QDeadlineTimer &deadline) const;
-    void serve(QLocalSocket *client);
+    void acceptClients();
+    void serve(FileDescriptor client);
     void bringWindowForward();
     void stopListening();
     void giveUpLock();
@@ -83,7 +83,8 @@ private:
     FileDescriptor lockFd_;  // its lock goes with it
     bool running_ = false;
     bool forwardPending_ = false;
-    QLocalServer *server_ = nullptr;
+    FileDescriptor listenFd_;
+    QSocketNotifier *listener_ = nullptr;  // the connections it accepted are its children
     QPointer<QWidget> window_;
 };
 
