@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QTest>
@@ -144,7 +145,10 @@ private slots:
         QVERIFY(!form.DBGrid1->font().bold());
         QVERIFY(form.DBGrid1->TitleFont().bold());
         QCOMPARE(form.DBGrid1->TitleFont().pixelSize(), 11);
-        QVERIFY(form.Edit1->font().families().contains(QStringLiteral("MS Sans Serif")));
+        QCOMPARE(form.FontName(), QStringLiteral("MS Sans Serif"));
+        // Not installed here: the face with its metrics stands in.
+        QCOMPARE(QFontInfo(form.Edit1->font()).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(form.DBGrid1->TitleFont()).family(), QStringLiteral("Liberation Sans"));
         // The face actually used draws Cyrillic.
         QVERIFY(QFontMetrics(form.Edit1->font()).inFont(u'Ж'));
     }

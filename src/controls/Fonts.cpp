@@ -25,14 +25,16 @@ QFont controlFont(const QString &family, int height, bool bold)
     // texts fit where they were placed; the wider DejaVu Sans only stands in for it.
     QStringList families = {family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
                             QStringLiteral("FreeSans")};
-    // A missing first family sends Qt through every installed face in search of
-    // a stand-in before it tries the next one: the first one there is goes first.
+    // Only the first of them that is installed is asked for. A missing first
+    // family sends Qt through every installed face in search of a stand-in, and
+    // any further family has it look up stand-ins for every script at once;
+    // with one family it does that only for a character the face lacks.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const QStringList here = QFontDatabase::families();
         const auto first =
             std::find_if(families.begin(), families.end(), [&](const QString &name) { return installed(here, name); });
         if (first != families.end())
-            std::rotate(families.begin(), first, first + 1);
+            families = {*first};
     }
     QFont font;
     font.setFamilies(families);
