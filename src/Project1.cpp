@@ -5,6 +5,7 @@
 #include "SingleCopy.h"
 #include "TApplication.h"
 #include "TerminationSignals.h"
+#include "WorkerThreads.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>
@@ -50,7 +51,10 @@ int main(int argc, char *argv[])
     case SingleCopyGuard::Outcome::RunningCopySilent: return 1;
     }
 
+    // Made ready while Qt connects to the display: the font configuration
+    // for the window's first text, the threads for opening the directory.
     FontConfigWarmUp fontConfig;
+    WorkerThreads::startAhead();
     QtArguments qtArguments(argc, argv);
     QApplication qtApplication(qtArguments.argc, qtArguments.argv);
     TApplication application;

@@ -1,6 +1,7 @@
 #include "Snapshot.h"
 
 #include "Exceptions.h"
+#include "WorkerThreads.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -17,9 +18,6 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
-#include <thread>
-
-#include <sched.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -96,17 +94,6 @@ SqliteStatement prepare(sqlite3 *db, const QByteArray &sql)
     return owned;
 }
 
-// The threads to spread work over: one per processor this process may run on, and never many.
-unsigned threadBudget()
-{
-    constexpr unsigned kMaxThreads = 16;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const unsigned cpus =
-        sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set)) : std::thread::hardware_concurrency();
-    return std::clamp(cpus, 1u, kMaxThreads);
-}
-
 // Collects the failures of work done at once, each with a number telling
 // where it stands in the work, and throws the one of the lowest number: the
 // one that doing the work in turn would have met first.
@@ -142,27 +129,17 @@ private:
 // thrown once all have ended.
 class Team {
 public:
+    explicit Team(unsigned workers) : steps_(std::ptrdiff_t(workers), NextStep{this}) {}
+
     // Runs body(team, worker) on up to `threads` threads, worker 0 on the
     // calling one; on fewer when the system gives no more. body must not throw
     // and must call wait() (also through alone()) as often on every worker.
     template <typename Body> static void run(unsigned threads, Body &&body)
     {
-        threads = std::max(threads, 1u);
-        Team team(threads);
-        std::vector<std::thread> pool;
-        for (unsigned worker = 1; worker < threads; ++worker) {
-            try {
-                pool.emplace_back([&team, &body, worker] { body(team, worker); });
-            } catch (...) {
-                break;
-            }
-        }
-        for (size_t missing = pool.size() + 1; missing < threads; ++missing)
-            team.steps_.arrive_and_drop();
-        body(team, 0u);
-        for (std::thread &thread : pool)
-            thread.join();
-        team.failures_.throwFirst();
+        std::optional<Team> team;
+        WorkerThreads::run(
+            threads, [&](unsigned workers) { team.emplace(workers); }, [&](unsigned worker) { body(*team, worker); });
+        team->failures_.throwFirst();
     }
 
     // Runs task(i) for the step's tasks not yet taken, i from 0 to count.
@@ -199,8 +176,6 @@ private:
             ++team->step_;
         }
     };
-    explicit Team(unsigned workers) : steps_(std::ptrdiff_t(workers), NextStep{this}) {}
-
     std::barrier<NextStep> steps_;
     std::atomic<size_t> next_{0};
     size_t step_ = 0;
@@ -565,7 +540,7 @@ QByteArray columnUtf8(sqlite3_stmt *stmt, int column)
 std::optional<Split> planSplit(sqlite3 *db, const QString &table, const QByteArray &plainSql)
 {
     constexpr uint64_t kRowsPerReader = 4096, kRowsPerRange = 1024;
-    const unsigned budget = threadBudget();
+    const unsigned budget = WorkerThreads::budget();
     if (budget < 2)
         return std::nullopt;
     const QByteArray name = table.toUtf8();
@@ -1089,7 +1064,7 @@ std::vector<uint32_t> collationRanks(const Snapshot::Column &column)
         return rank;
     }
     const size_t blocks = (size_t(count) + kBlock - 1) / kBlock;
-    const unsigned threads = unsigned(std::clamp<size_t>(blocks / 4, 1, threadBudget()));
+    const unsigned threads = unsigned(std::clamp<size_t>(blocks / 4, 1, WorkerThreads::budget()));
     const auto eachOfBlock = [&](size_t b, auto &&each) {
         for (uint32_t id = uint32_t(b * kBlock); id < std::min<size_t>(count, (b + 1) * kBlock); ++id)
             each(id);
