@@ -9,9 +9,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QTest>
 
 namespace {
@@ -37,6 +39,27 @@ class LayoutTest : public QObject {
 private slots:
     void init() { suite_.Init(); }
     void cleanup() { suite_.Cleanup(); }
+
+    // The picture and the icons are read as the format their files name. Left
+    // to guess, Qt loads every image plugin installed to ask each about the
+    // file, a cost at every start; reading one the guessing way shows that
+    // this check sees the plugins come in.
+    void shouldShowArtworkWithoutLoadingImagePlugins()
+    {
+        const auto pluginsLoaded = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+        };
+        QVERIFY2(!pluginsLoaded(), "image plugins were loaded before the window was made");
+        TForm1 &form = Shown();
+        form.Image1->grab();
+        QVERIFY(!form.windowIcon().pixmap(48).isNull());
+        QVERIFY2(!pluginsLoaded(), "showing the window loaded the image plugins");
+
+        QImageReader guessing(QStringLiteral(":/artwork/icon16.png"));
+        QVERIFY(!guessing.read().isNull());
+        QVERIFY2(pluginsLoaded(), "the check does not see plugins that are loaded");
+    }
 
     void shouldPlaceComponentsAsLaidOut_data()
     {
