@@ -2,6 +2,7 @@
 // follows a resize, the tab order, the limits of the boxes and the colours.
 #include "Unit1.h"
 #include "TDBGrid.h"
+#include "TImage.h"
 #include "TADOTable.h"
 #include "TDataSource.h"
 #include "support/WindowFixture.h"
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -59,6 +61,18 @@ private slots:
         QImageReader guessing(QStringLiteral(":/artwork/icon16.png"));
         QVERIFY(!guessing.read().isNull());
         QVERIFY2(pluginsLoaded(), "the check does not see plugins that are loaded");
+    }
+
+    // Told the format, Qt's reader no longer looks whether the file is there
+    // and complains on the console about a file it cannot open.
+    void shouldDrawNothingQuietlyForMissingPicture()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        TImage image;
+        image.resize(20, 20);
+        image.SetPicture(QStringLiteral(":/artwork/missing.png"));
+        QCOMPARE(image.Picture(), QStringLiteral(":/artwork/missing.png"));
+        image.grab();
     }
 
     void shouldPlaceComponentsAsLaidOut_data()

@@ -6,10 +6,14 @@
 
 namespace {
 
-void prepare(QImageReader &reader)
+// Told the format, the reader no longer checks that the file is there.
+bool prepare(QImageReader &reader)
 {
+    if (!QFile::exists(reader.fileName()))
+        return false;
     reader.setFormat(QFileInfo(reader.fileName()).suffix().toLatin1());
     reader.setAutoDetectImageFormat(false);
+    return true;
 }
 
 }  // namespace
@@ -30,13 +34,11 @@ QImage readPicture(const QString &file)
 {
     // The reader gives a "@2x" file's image its ratio of 2.
     QImageReader reader(file);
-    prepare(reader);
-    return reader.read();
+    return prepare(reader) ? reader.read() : QImage();
 }
 
 QSize pictureSize(const QString &file)
 {
     QImageReader reader(file);
-    prepare(reader);
-    return reader.size();
+    return prepare(reader) ? reader.size() : QSize();
 }
