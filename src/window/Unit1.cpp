@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "Streams.h"
 
+#include <QGuiApplication>
 #include <QStringBuilder>
 
 TForm1 *Form1 = nullptr;
@@ -43,7 +44,8 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
 
     setupUi(this);
     DBGrid1->SetDataSource(DataSource1);
-    setWindowIcon(TApplication::Icon());
+    // The icon the application object made at start-up, not read again.
+    setWindowIcon(QGuiApplication::windowIcon());
     LayoutDone();
 
     BindEvents();
