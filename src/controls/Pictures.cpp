@@ -36,9 +36,3 @@ QImage readPicture(const QString &file)
     QImageReader reader(file);
     return prepare(reader) ? reader.read() : QImage();
 }
-
-QSize pictureSize(const QString &file)
-{
-    QImageReader reader(file);
-    return prepare(reader) ? reader.size() : QSize();
-}

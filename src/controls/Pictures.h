@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QSize>
 #include <QString>
 
 // The artwork's picture files. A screen scaled by more than 1 takes
@@ -11,4 +10,3 @@ QString pictureFileFor(const QString &file, qreal devicePixelRatio);
 // Read in the format the file's suffix names. Left to guess, Qt would load
 // every image plugin installed to ask each whether it knows the file.
 QImage readPicture(const QString &file);
-QSize pictureSize(const QString &file);

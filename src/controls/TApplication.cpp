@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
@@ -20,8 +19,7 @@ QIcon TApplication::Icon()
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     for (const char *size : {"16", "32", "48"}) {
         const QString file = QStringLiteral(":/artwork/icon%1.png").arg(QLatin1String(size));
-        if (!QFile::exists(file))
-            continue;
+        // A size the artwork lacks reads as a null pixmap, which the icon leaves out.
         icon.addPixmap(QPixmap::fromImage(readPicture(file)));
         // The sharper version is wanted only where the screens are scaled.
         if (const QString scaled = pictureFileFor(file, ratio); scaled != file)

@@ -19,7 +19,6 @@ void TImage::SetPicture(const QString &resource)
     if (pending_.valid())
         pending_.wait();
     picture_ = resource;
-    size_ = pictureSize(resource);
     pixmap_ = QPixmap();
     pixmapFile_.clear();
     pendingFile_ = pictureFileFor(resource, devicePixelRatioF());
@@ -33,8 +32,6 @@ void TImage::SetPicture(const QString &resource)
 
 void TImage::paintEvent(QPaintEvent *)
 {
-    if (size_.isEmpty())
-        return;
     const QString file = pictureFileFor(picture_, devicePixelRatioF());
     if (file != pixmapFile_) {
         const QImage image = pending_.valid() && pendingFile_ == file ? pending_.get() : readPicture(file);
@@ -43,6 +40,7 @@ void TImage::paintEvent(QPaintEvent *)
     }
     if (pixmap_.isNull())
         return;
+    // At the picture's own size: a "@2x" file's pixmap has the ratio 2.
     QPainter painter(this);
-    painter.drawPixmap(QRect(QPoint(0, 0), size_), pixmap_);
+    painter.drawPixmap(0, 0, pixmap_);
 }

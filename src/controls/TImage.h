@@ -23,7 +23,6 @@ protected:
 
 private:
     QString picture_;
-    QSize size_;
     // The file the window's screen takes, decoded on a thread of its own
     // while the window is made: it is wanted only once the window shows.
     QString pendingFile_;
