@@ -2,6 +2,7 @@
 // the failures of each.
 #include "TADOTable.h"
 #include "support/DirectoryFixture.h"
+#include "DirectoryFields.h"
 #include "Exceptions.h"
 
 #include <QCollator>
@@ -970,6 +971,100 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("database disk image is malformed")), qPrintable(text));
         QVERIFY(!table->Active());
         QCOMPARE(FailureText([&] { table->RecordCount(); }), kClosed);
+    }
+
+    // Rows made ready ahead are taken only by a read-only table opened as they
+    // were read, from a file holding exactly the bytes they were read from;
+    // any other opening reads its file, as SQLite gives it.
+    void shouldTakeRowsReadAheadOnlyFromFileHoldingTheirBytes_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("file holds the bytes") << "" << true;
+        QTest::newRow("a letter of the file changed") << "letter" << false;
+        QTest::newRow("file one entry longer") << "longer" << false;
+        QTest::newRow("rows of another database") << "other database" << false;
+        QTest::newRow("table asked for by another name") << "table name" << false;
+        QTest::newRow("a field fewer") << "fields" << false;
+        QTest::newRow("opened for writing") << "writing" << false;
+        QTest::newRow("rows cut short") << "short rows" << false;
+        QTest::newRow("rows made with another Qt") << "other Qt" << false;
+        QTest::newRow("second opening") << "again" << false;
+    }
+    void shouldTakeRowsReadAheadOnlyFromFileHoldingTheirBytes()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, taken);
+        QFile source(path_);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray image = source.readAll();
+        QByteArray rows = Opened().RowsImage();
+        table_.reset();
+
+        const QString path = dir_.filePath(QStringLiteral("ahead.db"));
+        QByteArray file = image;
+        if (change == u"letter") {
+            // ё and е take two bytes each: the file keeps its size.
+            const QByteArray from = QStringLiteral("Семёнов").toUtf8(), to = QStringLiteral("Семенов").toUtf8();
+            QCOMPARE(from.size(), to.size());
+            QVERIFY(file.contains(from));
+            file.replace(from, to);
+        }
+        if (change == u"short rows")
+            rows.chop(8);
+        if (change == u"other Qt") {
+            const QByteArray version(qVersion());
+            QVERIFY(rows.contains(version));
+            rows.replace(version, QByteArray(version).replace('.', ','));
+        }
+        if (change == u"longer" || change == u"other database") {
+            std::vector<Row> more = kRows;
+            more.push_back({"Яковлев Я.Я.", "ул.Ленина", "3", "", "21888", "г", ""});
+            Write(path, more);
+        } else {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(out.write(file), file.size());
+        }
+        QByteArray aheadImage = image;
+        if (change == u"other database") {
+            QFile other(path);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            aheadImage = other.readAll();
+        }
+
+        TADOTable::ReadAhead(aheadImage, rows);
+        auto table = MakeTable(path);
+        if (change == u"table name")
+            table->TableName = QStringLiteral("Общий");
+        if (change == u"writing")
+            table->ConnectionString.replace(QStringLiteral("Mode=Read;"), QString());
+        if (change == u"fields") {
+            table = std::make_unique<TADOTable>();
+            table->ConnectionString = ConnectionStringFor(path);
+            table->TableName = QStringLiteral("общий");
+            AddDirectoryField<0>(table.get());
+            AddDirectoryField<1>(table.get());
+        }
+        if (change == u"again") {
+            table->Open();
+            QVERIFY(table->RowsReadAhead());
+            table->Close();
+        }
+        table->Open();
+        QCOMPARE(table->RowsReadAhead(), taken);
+
+        const std::vector<QStringList> expected = RowsAsSqliteGivesThem(path);
+        QCOMPARE(table->RecordCount(), int(expected.size()));
+        for (int i = 0; i < table->ViewCount(); ++i)
+            for (int c = 0; c < int(table->Fields().size()); ++c)
+                QCOMPARE(table->ViewText(i, c), expected[size_t(i)][c]);
+        // What a search and a sort read besides the texts came along as well.
+        table->SetFilter(QStringLiteral("ФАМИЛИЯ like 'ив%'"));
+        table->SetFiltered(true);
+        QCOMPARE(ViewCodes(*table), (QList<int>{1, 2, 11}));
+        table->SetSort(QStringLiteral("ФАМИЛИЯ ASC"));
+        QCOMPARE(ViewCodes(*table), (QList<int>{1, 11, 2}));
     }
 };
 

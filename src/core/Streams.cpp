@@ -127,6 +127,11 @@ TResourceStream::TResourceStream(int identifier, const QString &kind)
     }
 }
 
+QByteArray TResourceStream::Bytes() const
+{
+    return uncompressed_.isNull() ? QByteArray::fromRawData(memory_, size_) : uncompressed_;
+}
+
 qint64 TResourceStream::Read(void *buffer, qint64 count)
 {
     const qint64 n = std::clamp<qint64>(size_ - position_, 0, std::max<qint64>(count, 0));

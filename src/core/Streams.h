@@ -35,6 +35,8 @@ public:
     qint64 Write(const void *buffer, qint64 count) override;  // takes nothing
     qint64 Size() const override { return size_; }
     const char *Memory() const { return memory_; }
+    // The whole resource, kept alive as long as the bytes returned are.
+    QByteArray Bytes() const;
 
 private:
     QByteArray uncompressed_;

@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <sqlite3.h>
 
@@ -1214,4 +1215,150 @@ size_t Snapshot::placeInView(std::span<const uint32_t> view, uint32_t row, int c
     return size_t(std::lower_bound(view.begin(), view.end(), positions[row],
                                    [&](uint32_t r, uint32_t position) { return positions[r] < position; })
                   - view.begin());
+}
+
+namespace {
+
+// The bytes of plain values and arrays of them, each padded to 8 bytes.
+class BytesWriter {
+public:
+    template <typename T> void value(const T &v) { append(&v, sizeof v); }
+    template <typename T, typename A> void array(const std::vector<T, A> &a)
+    {
+        value(uint64_t(a.size()));
+        append(a.data(), a.size() * sizeof(T));
+    }
+    QByteArray bytes;
+
+private:
+    void append(const void *data, size_t n)
+    {
+        bytes.append(static_cast<const char *>(data), qsizetype(n));
+        bytes.append(qsizetype((8 - n % 8) % 8), '\0');
+    }
+};
+
+// Reads back what BytesWriter wrote; false once the bytes run short.
+class BytesReader {
+public:
+    explicit BytesReader(QByteArrayView bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    template <typename T> bool value(T &v) { return take(&v, sizeof v); }
+    template <typename T, typename A> bool array(std::vector<T, A> &a)
+    {
+        uint64_t n = 0;
+        if (!value(n) || n > uint64_t(end_ - at_) / sizeof(T))
+            return false;
+        a.resize(size_t(n));
+        return take(a.data(), size_t(n) * sizeof(T));
+    }
+    bool atEnd() const { return at_ == end_; }
+
+private:
+    bool take(void *data, size_t n)
+    {
+        const size_t padded = n + (8 - n % 8) % 8;
+        if (size_t(end_ - at_) < padded)
+            return false;
+        if (n > 0)
+            std::memcpy(data, at_, n);
+        at_ += padded;
+        return true;
+    }
+    const char *at_;
+    const char *end_;
+};
+
+constexpr uint64_t kBytesMagic = 0x31534e5741524b56;  // "VKRAWNS1"
+
+// What folds and converts the texts read.
+struct Makers {
+    char qt[16] = {};
+    int sqlite = 0;
+
+    static Makers ours()
+    {
+        Makers makers;
+        std::strncpy(makers.qt, qVersion(), sizeof makers.qt - 1);
+        makers.sqlite = sqlite3_libversion_number();
+        return makers;
+    }
+    bool operator==(const Makers &other) const
+    {
+        return std::memcmp(qt, other.qt, sizeof qt) == 0 && sqlite == other.sqlite;
+    }
+};
+
+// Starts from 0, never go down, and end at `last`.
+bool runsUpTo(const std::vector<uint32_t> &starts, size_t last)
+{
+    return !starts.empty() && starts.front() == 0 && starts.back() == last
+           && std::is_sorted(starts.begin(), starts.end());
+}
+
+}  // namespace
+
+QByteArray Snapshot::toBytes() const
+{
+    BytesWriter out;
+    out.value(kBytesMagic);
+    out.value(Makers::ours());
+    out.value(rowCount_);
+    out.value(uint32_t(columns_.size()));
+    for (const auto &column : columns_) {
+        out.value(uint32_t(column->kind));
+        if (column->kind == Kind::Integer) {
+            out.array(column->numbers);
+            out.array(column->isNull);
+        } else {
+            out.array(column->ids);
+            out.array(column->values);
+            out.array(column->valueStarts);
+            out.array(column->folded);
+            out.array(column->foldedStarts);
+            out.array(column->rowsBefore);
+        }
+    }
+    return out.bytes;
+}
+
+std::unique_ptr<Snapshot> Snapshot::fromBytes(QByteArrayView bytes)
+{
+    BytesReader in(bytes);
+    uint64_t magic = 0;
+    Makers makers;
+    uint32_t rows = 0, columns = 0;
+    if (!in.value(magic) || magic != kBytesMagic || !in.value(makers) || !(makers == Makers::ours()) || !in.value(rows)
+        || !in.value(columns) || rows == 0xFFFFFFFFu)
+        return nullptr;
+    std::unique_ptr<Snapshot> snapshot(new Snapshot);
+    snapshot->rowCount_ = rows;
+    for (uint32_t c = 0; c < columns; ++c) {
+        auto column = std::make_unique<Column>();
+        uint32_t kind = 0;
+        if (!in.value(kind) || kind > uint32_t(Kind::Text))
+            return nullptr;
+        column->kind = Kind(kind);
+        if (column->kind == Kind::Integer) {
+            if (!in.array(column->numbers) || !in.array(column->isNull) || column->numbers.size() != rows
+                || (!column->isNull.empty() && column->isNull.size() != rows))
+                return nullptr;
+        } else {
+            if (!in.array(column->ids) || !in.array(column->values) || !in.array(column->valueStarts)
+                || !in.array(column->folded) || !in.array(column->foldedStarts) || !in.array(column->rowsBefore))
+                return nullptr;
+            const size_t values = column->valueStarts.size();
+            if (column->ids.size() != rows || values == 0 || values > 0xFFFFFFFFu
+                || column->foldedStarts.size() != values || column->rowsBefore.size() != values
+                || !runsUpTo(column->valueStarts, column->values.size())
+                || !runsUpTo(column->foldedStarts, column->folded.size()) || !runsUpTo(column->rowsBefore, rows)
+                || std::any_of(column->ids.begin(), column->ids.end(), [&](uint32_t id) { return id >= values - 1; }))
+                return nullptr;
+        }
+        snapshot->columns_.push_back(std::move(column));
+    }
+    if (!in.atEnd())
+        return nullptr;
+    snapshot->allRows_.resize(rows);
+    std::iota(snapshot->allRows_.begin(), snapshot->allRows_.end(), 0u);
+    return snapshot;
 }

@@ -3,6 +3,8 @@
 #include "FilterLanguage.h"
 #include "SqliteHandles.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -26,6 +28,7 @@ public:
     struct ColumnSpec {
         QString name;  // the column's stored name
         Kind kind;
+        bool operator==(const ColumnSpec &) const = default;
     };
 
     // Opens one more connection to the database, as db was opened, or throws.
@@ -37,6 +40,12 @@ public:
                                           const std::vector<ColumnSpec> &columns);
 
     ~Snapshot();
+
+    // The snapshot as bytes, and back. fromBytes gives none for bytes that are
+    // not such, or that another build of this code, of Qt or of SQLite made:
+    // those may read the same table otherwise.
+    QByteArray toBytes() const;
+    static std::unique_ptr<Snapshot> fromBytes(QByteArrayView bytes);
 
     uint32_t rowCount() const { return rowCount_; }
     int columnCount() const { return int(columns_.size()); }

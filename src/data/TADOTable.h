@@ -26,6 +26,25 @@ public:
     explicit TADOTable(QObject *owner = nullptr);
     ~TADOTable() override;
 
+    // A field as a table is made with it.
+    struct FieldShape {
+        QString name;
+        TFieldType type;
+        bool operator==(const FieldShape &) const = default;
+    };
+
+    // The open table's rows, with what it was opened as, as bytes that ReadAhead takes.
+    QByteArray RowsImage() const;
+    // Makes ready, on a thread of its own, the rows that `rows`, what
+    // RowsImage() gave, holds, when they were read from the database `image`.
+    // The next Open of a read-only table opened as that one was, whose file
+    // then holds exactly those bytes, takes those rows instead of reading them
+    // again: a file known before it is written need not be read at start-up.
+    // Another Open, or a file that differs, reads the file.
+    static void ReadAhead(const QByteArray &image, const QByteArray &rows);
+    // Whether the open table's rows are the ones read ahead.
+    bool RowsReadAhead() const { return rowsReadAhead_; }
+
     QString ConnectionString;
     QString TableName;
     TCursorType CursorType = TCursorType::ctUnspecified;
@@ -83,7 +102,7 @@ private:
     void BuildView(const std::vector<Snapshot::Condition> &conditions);
     void ShowView();
     void OpenDatabase();
-    std::vector<Snapshot::ColumnSpec> BindFields(const std::vector<std::pair<QString, QString>> &columns) const;
+    std::vector<FieldShape> Shape() const;
     void Release();
 
     std::vector<std::unique_ptr<TField>> fields_;
@@ -93,6 +112,9 @@ private:
     int sortColumn_ = -1;
 
     std::unique_ptr<Snapshot> snapshot_;
+    bool rowsReadAhead_ = false;
+    QString openTable_;  // the table's name in the database, once open
+    std::vector<Snapshot::ColumnSpec> openSpecs_;
     SqliteConnection db_;
     FileDescriptor lockFd_;
 
