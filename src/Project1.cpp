@@ -52,9 +52,11 @@ int main(int argc, char *argv[])
     }
 
     // Made ready while Qt connects to the display: the font configuration
-    // for the window's first text, the threads for opening the directory.
+    // for the window's first text, the threads for opening the directory,
+    // the directory's rows.
     FontConfigWarmUp fontConfig;
     WorkerThreads::startAhead();
+    TForm1::ReadDirectoryAhead();
     QtArguments qtArguments(argc, argv);
     QApplication qtApplication(qtArguments.argc, qtArguments.argv);
     TApplication application;

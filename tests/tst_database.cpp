@@ -143,6 +143,27 @@ private slots:
         QCOMPARE(form->ADOTable1->RecNo(), 0);
     }
 
+    // The rows the program carries are the ones its database gives: the window
+    // takes them for the copy it writes, and they read as the file read anew.
+    void shouldOpenCarriedRowsOfCarriedDatabase()
+    {
+        TForm1::ReadDirectoryAhead();
+        auto form = WindowFixture::Create();
+        TADOTable &carried = *form->ADOTable1;
+        QVERIFY(carried.RowsReadAhead());
+        auto read = DirectoryFixture::MakeTable(FullPath());
+        read->Open();
+        QVERIFY(!read->RowsReadAhead());
+        QCOMPARE(carried.RecordCount(), read->RecordCount());
+        for (int i = 0; i < read->ViewCount(); ++i)
+            for (int c = 0; c < int(read->Fields().size()); ++c)
+                if (carried.ViewText(i, c) != read->ViewText(i, c))
+                    QFAIL(qPrintable(QStringLiteral("entry %1, field %2: carried \"%3\", read \"%4\"")
+                                         .arg(i)
+                                         .arg(c)
+                                         .arg(carried.ViewText(i, c), read->ViewText(i, c))));
+    }
+
     void shouldReplaceLongerOldFileWhole()
     {
         WriteFile(FullPath(), QByteArray(embedded_.size() + 100'000, 'x'));

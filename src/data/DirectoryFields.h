@@ -20,6 +20,9 @@ struct DirectoryField {
     int width;  // in the database; none for the number
 };
 
+// The directory's table, as the window's table names it.
+inline constexpr QStringView DirectoryTableName = u"общий";
+
 // The eight columns in their stored order.
 inline constexpr std::array<DirectoryField, 8> DirectoryFields = {{
     {u"Код", TFieldType::ftAutoInc, 0, 0},

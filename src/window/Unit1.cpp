@@ -15,7 +15,21 @@ TForm1 *Form1 = nullptr;
 namespace {
 const int kDatabaseResource = 1;
 const QString kDatabaseFile = QStringLiteral("`tmp.dll");
+// The rows of the database resource, as the table reads them.
+const int kRowsResource = 1;
 }  // namespace
+
+void TForm1::ReadDirectoryAhead()
+{
+    try {
+        // The copy FormCreate writes holds these bytes, and the program the rows
+        // read from them when it was built: they need not be read again.
+        TADOTable::ReadAhead(TResourceStream(kDatabaseResource, QStringLiteral("RCDATA")).Bytes(),
+                             TResourceStream(kRowsResource, QStringLiteral("ROWS")).Bytes());
+    } catch (const EResNotFound &) {
+        // The table reads the file; a missing database FormCreate reports.
+    }
+}
 
 TForm1::TForm1(QWidget *parent) : TForm(parent)
 {
@@ -24,7 +38,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
     ADOTable1->ConnectionString =
         QStringLiteral("Provider=SQLite;Data Source=`tmp.dll;Mode=Read;Persist Security Info=False");
     ADOTable1->CursorType = TCursorType::ctStatic;
-    ADOTable1->TableName = QStringLiteral("общий");
+    ADOTable1->TableName = DirectoryTableName.toString();
     ADOTable1DSDesigner = AddDirectoryField<0>(ADOTable1);
     ADOTable1DSDesigner2 = AddDirectoryField<1>(ADOTable1);
     ADOTable1DSDesigner3 = AddDirectoryField<2>(ADOTable1);

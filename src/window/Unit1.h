@@ -18,6 +18,10 @@ class TForm1 : public TForm, public Ui_TForm1 {
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
+    // Starts reading the directory the window's table will open, from the
+    // copy inside the program, before the window exists.
+    static void ReadDirectoryAhead();
+
     TADOTable *ADOTable1;
     TDataSource *DataSource1;
     TAutoIncField *ADOTable1DSDesigner;
