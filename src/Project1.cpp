@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     }
 
     // Made ready while Qt connects to the display: the font configuration
-    // for the window's first text, the threads for opening the directory,
+    // for the window's first text, the threads for a column's first sort,
     // the directory's rows.
     FontConfigWarmUp fontConfig;
     WorkerThreads::startAhead();
