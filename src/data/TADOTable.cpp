@@ -1,11 +1,12 @@
 #include "TADOTable.h"
 
+#include "CarriedRows.h"
+
 #include "ConnectionString.h"
 #include "DatabaseFile.h"
 #include "Exceptions.h"
 #include "FileNames.h"
 
-#include <QDataStream>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -154,12 +155,11 @@ std::unique_ptr<Snapshot> loadSnapshot(sqlite3 *db, const DatabasePlace &place, 
 
 // The fields bound to the table's columns by name, each of a kind that fits
 // its column; fail(text) throws for the first that is missing or does not fit.
-template <typename Fail>
-std::vector<Snapshot::ColumnSpec> bindColumns(const std::vector<TADOTable::FieldShape> &fields,
-                                              const std::vector<std::pair<QString, QString>> &columns, Fail &&fail)
+template <typename Fail> std::vector<Snapshot::ColumnSpec>
+bindColumns(const std::vector<FieldShape> &fields, const std::vector<std::pair<QString, QString>> &columns, Fail &&fail)
 {
     std::vector<Snapshot::ColumnSpec> specs;
-    for (const TADOTable::FieldShape &field : fields) {
+    for (const FieldShape &field : fields) {
         const auto column =
             std::find_if(columns.begin(), columns.end(), [&](const auto &c) { return sameName(c.first, field.name); });
         if (column == columns.end())
@@ -195,87 +195,10 @@ bool holds(int fd, const QByteArray &bytes)
     return true;
 }
 
-const char kRowsMagic[] = "Vekora rows 1";
-
-// Tells one database's bytes from another's: any one word changed changes it.
-quint64 fingerprint(QByteArrayView bytes)
-{
-    constexpr quint64 kPrime = 0x100000001b3u;
-    quint64 hash = 0xcbf29ce484222325u ^ quint64(bytes.size());
-    qsizetype at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        quint64 word;
-        std::memcpy(&word, bytes.data() + at, sizeof word);
-        hash = (hash ^ word) * kPrime;
-    }
-    for (; at < bytes.size(); ++at)
-        hash = (hash ^ quint8(bytes[at])) * kPrime;
-    return hash;
-}
-
-// What a table was opened as, and the rows it read.
-struct RowsRead {
-    quint64 database = 0;  // the fingerprint of the file read
-    QString tableName;
-    std::vector<TADOTable::FieldShape> fields;
-    QString table;
-    std::vector<Snapshot::ColumnSpec> specs;
-    std::unique_ptr<Snapshot> snapshot;  // none when the bytes are not such rows
-};
-
-QByteArray writeRows(quint64 database, const QString &tableName, const std::vector<TADOTable::FieldShape> &fields,
-                     const QString &table, const std::vector<Snapshot::ColumnSpec> &specs, const Snapshot &snapshot)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << QByteArray(kRowsMagic) << database << tableName << quint32(fields.size());
-    for (const TADOTable::FieldShape &field : fields)
-        out << field.name << qint32(field.type);
-    out << table << quint32(specs.size());
-    for (const Snapshot::ColumnSpec &spec : specs)
-        out << spec.name << qint32(spec.kind);
-    return bytes + snapshot.toBytes();
-}
-
-// The rows, when they were read from the database `image`.
-RowsRead readRows(const QByteArray &image, const QByteArray &bytes)
-{
-    RowsRead read;
-    QDataStream in(bytes);
-    QByteArray magic;
-    quint32 count = 0;
-    in >> magic >> read.database >> read.tableName >> count;
-    if (in.status() != QDataStream::Ok || magic != kRowsMagic || count > 1024 || read.database != fingerprint(image))
-        return {};
-    for (quint32 i = 0; i < count; ++i) {
-        TADOTable::FieldShape field;
-        qint32 type = 0;
-        in >> field.name >> type;
-        field.type = TFieldType(type);
-        read.fields.push_back(field);
-    }
-    in >> read.table >> count;
-    if (in.status() != QDataStream::Ok || count > 1024)
-        return {};
-    for (quint32 i = 0; i < count; ++i) {
-        Snapshot::ColumnSpec spec;
-        qint32 kind = 0;
-        in >> spec.name >> kind;
-        spec.kind = Snapshot::Kind(kind);
-        read.specs.push_back(spec);
-    }
-    if (in.status() != QDataStream::Ok)
-        return {};
-    read.snapshot = Snapshot::fromBytes(QByteArrayView(bytes).sliced(in.device()->pos()));
-    if (read.snapshot && (read.snapshot->columnCount() != int(read.specs.size())))
-        read.snapshot.reset();
-    return read;
-}
-
 // A database's bytes and the rows it holds, made ready ahead of its opening.
 struct ReadingAhead {
     QByteArray image;
-    std::future<RowsRead> rows;
+    std::future<CarriedRows> rows;
 };
 
 // At most one; a reading is waited for when taken or dropped, at the latest when the program ends.
@@ -292,7 +215,7 @@ void TADOTable::ReadAhead(const QByteArray &image, const QByteArray &rows)
     ReadingAhead &reading = readingAhead();
     reading = {};
     try {
-        reading.rows = std::async(std::launch::async, readRows, image, rows);
+        reading.rows = std::async(std::launch::async, [image, rows] { return CarriedRows::fromBytes(image, rows); });
         reading.image = image;
     } catch (const std::system_error &) {
         // No thread: the file is read at opening, as without.
@@ -308,7 +231,8 @@ QByteArray TADOTable::RowsImage() const
     const QByteArray database = file.readAll();
     if (file.error() != QFileDevice::NoError)
         Fail(file.errorString());
-    return writeRows(fingerprint(database), TableName, Shape(), openTable_, openSpecs_, *snapshot_);
+    const CarriedRows carried{CarriedRows::fingerprint(database), TableName, Shape(), openTable_, openSpecs_, nullptr};
+    return carried.toBytes(*snapshot_);
 }
 
 TADOTable::TADOTable(QObject *owner) : QObject(owner)
@@ -392,7 +316,7 @@ void TADOTable::OpenDatabase()
     // The same bytes opened as the same table give the same rows. Only a
     // read-only connection reads the file as it is, whatever lies beside it.
     if (ahead.rows.valid() && place.readOnly && holds(lockFd_.get(), ahead.image)) {
-        RowsRead read = ahead.rows.get();
+        CarriedRows read = ahead.rows.get();
         if (read.snapshot && read.tableName == TableName && read.fields == fields && read.table == openTable_
             && read.specs == openSpecs_)
             snapshot_ = std::move(read.snapshot);
@@ -402,7 +326,7 @@ void TADOTable::OpenDatabase()
         snapshot_ = loadSnapshot(db_.get(), place, openTable_, openSpecs_);
 }
 
-std::vector<TADOTable::FieldShape> TADOTable::Shape() const
+std::vector<FieldShape> TADOTable::Shape() const
 {
     std::vector<FieldShape> shape;
     for (const auto &field : fields_)

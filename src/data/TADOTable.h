@@ -20,18 +20,13 @@ enum class TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, 
 // names, read whole into a snapshot, and from then on filtered, sorted,
 // counted and stepped in memory. While open it holds the file read-only with a
 // shared lock, so nobody can rewrite it under the running program.
+struct FieldShape;
+
 class TADOTable : public QObject {
     Q_OBJECT
 public:
     explicit TADOTable(QObject *owner = nullptr);
     ~TADOTable() override;
-
-    // A field as a table is made with it.
-    struct FieldShape {
-        QString name;
-        TFieldType type;
-        bool operator==(const FieldShape &) const = default;
-    };
 
     // The open table's rows, with what it was opened as, as bytes that ReadAhead takes.
     QByteArray RowsImage() const;
