@@ -14,14 +14,14 @@
 #include <span>
 #include <vector>
 
+struct FieldShape;
+
 enum class TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
 
 // The directory table: opened from the database that the connection string
 // names, read whole into a snapshot, and from then on filtered, sorted,
 // counted and stepped in memory. While open it holds the file read-only with a
 // shared lock, so nobody can rewrite it under the running program.
-struct FieldShape;
-
 class TADOTable : public QObject {
     Q_OBJECT
 public:
@@ -30,12 +30,12 @@ public:
 
     // The open table's rows, with what it was opened as, as bytes that ReadAhead takes.
     QByteArray RowsImage() const;
-    // Makes ready, on a thread of its own, the rows that `rows`, what
-    // RowsImage() gave, holds, when they were read from the database `image`.
-    // The next Open of a read-only table opened as that one was, whose file
-    // then holds exactly those bytes, takes those rows instead of reading them
-    // again: a file known before it is written need not be read at start-up.
-    // Another Open, or a file that differs, reads the file.
+    // Makes ready, on a thread of its own, the rows in `rows` (bytes that
+    // RowsImage() gave), if they were read from the database `image`. The next
+    // Open of a read-only table opened as theirs was, whose file then holds
+    // exactly those bytes, takes them instead of reading its file: a file known
+    // before it is written need not be read at start-up. Another Open, or a
+    // file that differs, reads the file.
     static void ReadAhead(const QByteArray &image, const QByteArray &rows);
     // Whether the open table's rows are the ones read ahead.
     bool RowsReadAhead() const { return rowsReadAhead_; }

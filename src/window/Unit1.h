@@ -18,8 +18,8 @@ class TForm1 : public TForm, public Ui_TForm1 {
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // Starts reading the directory the window's table will open, from the
-    // copy inside the program, before the window exists.
+    // Makes ready the rows of the directory the window's table will open,
+    // which the program carries, before the window exists.
     static void ReadDirectoryAhead();
 
     TADOTable *ADOTable1;
