@@ -1042,7 +1042,7 @@ private slots:
         if (change == u"fields") {
             table = std::make_unique<TADOTable>();
             table->ConnectionString = ConnectionStringFor(path);
-            table->TableName = QStringLiteral("общий");
+            table->TableName = DirectoryTableName.toString();
             AddDirectoryField<0>(table.get());
             AddDirectoryField<1>(table.get());
         }

@@ -64,7 +64,7 @@ std::unique_ptr<TADOTable> MakeTable(const QString &path)
     auto table = std::make_unique<TADOTable>();
     table->setObjectName(QStringLiteral("ADOTable1"));
     table->ConnectionString = ConnectionStringFor(path);
-    table->TableName = QStringLiteral("общий");
+    table->TableName = DirectoryTableName.toString();
     table->CursorType = TCursorType::ctStatic;
     AddDirectoryFields(table.get());
     return table;
